@@ -152,6 +152,10 @@ Options parse(int argc, char **argv)
 }
 
 // A drawn frame, not a window cleared to one colour.
+// How long a picture must stay the same, with the program asleep, to be taken
+// as the one it drew for a resize (the end-to-end tests' quiet time).
+constexpr milliseconds resizeQuiet{300};
+
 bool drawn(const Image &image)
 {
     for (const auto pixel : image.pixels) {
@@ -185,13 +189,12 @@ class Session {
             !e2e::resizeWindow(display(), window_, options_.width, options_.height))
             fail("the window would not take the size " + std::to_string(options_.width) + "x" +
                  std::to_string(options_.height));
-        const auto first = e2e::waitForImage(
-            display(), window_,
-            [this](const Image &image) {
-                return drawn(image) && (options_.width == 0 || (image.width == options_.width &&
-                                                                image.height == options_.height));
-            },
-            options_.timeout);
+        auto first = e2e::waitForImage(display(), window_, drawn, options_.timeout);
+        // A window made larger still shows its old frame in a corner until the
+        // program has drawn at the new size: the first frame is the one the
+        // program leaves once it sleeps again.
+        if (first && options_.width > 0)
+            first = e2e::waitForStill(display(), window_, program_, resizeQuiet, options_.timeout);
         if (!first)
             fail("no frame within " + seconds());
         frame_ = *first;
