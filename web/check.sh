@@ -9,13 +9,10 @@
 # cannot read its own objects, so the calls cannot be checked.
 set -euo pipefail
 
-# Calls that WebGL and Emscripten's GLUT do as the desktop does. Not the key
-# callbacks: Emscripten's GLUT reads keys through a table of key codes that
-# differs between browsers and layouts, so web/ takes them (page_support.cpp).
-from_emscripten=(glClear glDepthFunc glFlush glViewport
-    glutInit glutInitDisplayMode glutInitWindowSize glutInitWindowPosition glutCreateWindow
-    glutReshapeFunc glutDisplayFunc glutMainLoop
-    glutIdleFunc glutPostRedisplay glutSwapBuffers)
+# Calls that WebGL does as the desktop does. GLUT is web/'s own (glut.cpp):
+# Emscripten's runs the idle callback from a timer and reads keys through a
+# table of key codes that differs between browsers and layouts.
+from_emscripten=(glClear glDepthFunc glFlush glViewport)
 
 check_calls() {
     local program=() layer=()
