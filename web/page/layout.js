@@ -1,0 +1,24 @@
+'use strict';
+// The view is laid out as soon as there is a page to lay out, before the rest
+// of it arrives: a slow network shows each part as it comes, and nothing shown
+// may move. Layouts as the program takes them: 0 one patch, 1 both side by
+// side, where there is room for both at full size (in full screen, on a screen
+// wider than tall), 2 one above the other.
+var bothPatches = /[?&]compare\b/.test(location.search);
+var pageLayout = 0;
+function fullScreenElement() {
+  return document.fullscreenElement || document.webkitFullscreenElement || null;
+}
+function layOutPage() {
+  var wide = fullScreenElement() ? innerWidth >= innerHeight
+                                 : document.querySelector('main').clientWidth >= 900;
+  pageLayout = !bothPatches ? 0 : wide ? 1 : 2;
+  document.body.classList.toggle('both', bothPatches);
+  document.body.classList.toggle('side', pageLayout === 1);
+  document.body.classList.toggle('stacked', pageLayout === 2);
+  return pageLayout;
+}
+layOutPage();
+// The full-screen button only where the browser has full screen.
+document.body.classList.toggle('full-screen-able',
+                               !!(document.fullscreenEnabled || document.webkitFullscreenEnabled));
