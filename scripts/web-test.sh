@@ -93,8 +93,9 @@ page) build_page ;;
     # Debian's libnss-myhostname answers for it.
     getent hosts localhost >/dev/null || scripts/install-deps.sh localhost
     test=(/usr/bin/python3 web/tests/browser_test.py --engine "$engine" build-web "$BUMPMAP_FRAMES")
-    # Headless Chromium needs no X server; the windowed engines share one.
-    [[ $engine == chromium ]] || test=("$BUMPMAP_DRIVE" --run --screen 1380x900x24 -- "${test[@]}")
+    # Headless Chromium needs no X server; the windowed engines share one, with
+    # room for a 1280 x 720 window at two device pixels to one.
+    [[ $engine == chromium ]] || test=("$BUMPMAP_DRIVE" --run --screen 2760x1800x24 -- "${test[@]}")
     exec "${test[@]}"
     ;;
 esac

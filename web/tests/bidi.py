@@ -103,9 +103,10 @@ def from_remote(value):
 class Firefox:
     """One Firefox, its one tab, and the console's messages since it started."""
 
-    def __init__(self, profile, display, width, height):
+    def __init__(self, profile, display, width, height, ratio=1):
         with open(os.path.join(profile, "user.js"), "w", encoding="utf-8") as prefs:
-            for name, value in PREFERENCES.items():
+            # Device pixels to a CSS pixel, as a screen of that density gives.
+            for name, value in {**PREFERENCES, "layout.css.devPixelsPerPx": str(ratio)}.items():
                 prefs.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
         environment = dict(os.environ, DISPLAY=display, MOZ_CRASHREPORTER_DISABLE="1")
         self.process = subprocess.Popen(
@@ -169,10 +170,10 @@ class Firefox:
     def reload(self):
         self.command("browsingContext.reload", {"context": self.context, "wait": "complete"})
 
-    def set_viewport(self, width, height):
+    def set_viewport(self, width, height, ratio):
         self.command("browsingContext.setViewport",
                      {"context": self.context, "viewport": {"width": width, "height": height},
-                      "devicePixelRatio": 1})
+                      "devicePixelRatio": ratio})
 
     def call(self, script, arguments, wait=False):
         """Runs script as a function's body with arguments, as WebDriver
@@ -193,8 +194,9 @@ class Firefox:
             raise BiDiError(f"script failed: {details.get('text')}")
         return from_remote(result["result"])
 
-    def perform(self, sources):
-        """W3C input actions, elements as origins given as Nodes."""
+    def perform(self, sources, release=True):
+        """W3C input actions, elements as origins given as Nodes; the keys and
+        buttons left down stay down until the next release."""
         def convert(action):
             origin = action.get("origin")
             if isinstance(origin, Node):
@@ -204,7 +206,8 @@ class Firefox:
         sources = [dict(source, actions=[convert(a) for a in source["actions"]])
                    for source in sources]
         self.command("input.performActions", {"context": self.context, "actions": sources})
-        self.command("input.releaseActions", {"context": self.context})
+        if release:
+            self.command("input.releaseActions", {"context": self.context})
 
     def screenshot(self, path, element=None):
         params = {"context": self.context}

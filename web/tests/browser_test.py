@@ -10,9 +10,13 @@ when that engine is not installed here.
 
 The page is served from PAGE_DIR on 127.0.0.1 as plain static files. Each test
 loads it afresh. The desktop frames are PNGs named after the states in
-tests/steps.txt, each reached from the one before with the keys listed there.
+tests/steps.txt, each reached from the one before with the keys listed there:
+NATIVE_DIR's at the window's 450 x 300, NATIVE_DIR-WxH's at other sizes. Those
+that are not there are made by the harness ($BUMPMAP_DRIVE) from the program
+($BUMPMAP) at the size the page draws.
 """
 
+import math
 import os
 import re
 import shutil
@@ -63,11 +67,37 @@ def rmse(a, b):
     return float(found.group(1))
 
 
+def png_size(path):
+    with open(path, "rb") as png:
+        header = png.read(24)
+    return int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
+
+
+def desktop_frame(state, size=(450, 300)):
+    """The desktop window's frame of a state, at a size in pixels: the one
+    made for every port, or made now by the harness with the window at that
+    size (each size once a run, every state up to the last one asked for)."""
+    width, height = size
+    folder = NATIVE_DIR if size == (450, 300) else f"{NATIVE_DIR}-{width}x{height}"
+    frame = os.path.join(folder, f"{state}.png")
+    if os.path.exists(frame):
+        return frame
+    folder = os.path.join(OUT_DIR, f"desktop-{width}x{height}")
+    frame = os.path.join(folder, f"{state}.png")
+    if not os.path.exists(frame):
+        steps = os.path.join(HERE, "..", "..", "tests", "steps.txt")
+        subprocess.run([os.environ["BUMPMAP_DRIVE"], "--screen", f"{width + 64}x{height + 64}x24",
+                        "--size", f"{width}x{height}", "--steps", steps, "--until", state,
+                        "--save", folder, "--", os.environ["BUMPMAP"]], check=True,
+                       stdout=subprocess.DEVNULL)
+    return frame
+
+
 def check_against_desktop(label, picture, state, report, failures):
-    """Compares a picture with the desktop's frame of a state, within the limit
-    for its kind of picture: adds a line to report, and label to failures when
-    it is over the limit."""
-    difference = rmse(picture, os.path.join(NATIVE_DIR, f"{state}.png"))
+    """Compares a picture with the desktop's frame of a state at the same
+    size, within the limit for its kind of picture: adds a line to report, and
+    label to failures when it is over the limit."""
+    difference = rmse(picture, desktop_frame(state, png_size(picture)))
     limit = WIREFRAME_RMSE if "wireframe" in state else FILLED_RMSE
     report.append(f"  {label:34} RMSE {difference * 100:6.3f} % (limit {limit * 100:g} %)")
     if difference > limit:
@@ -85,13 +115,32 @@ def page_messages(entries):
                     and "GPU stall due to ReadPixels" in entry["message"])]
 
 
-def crop(path, x, y, out):
-    """The 450 x 300 part of a picture at x, y."""
-    subprocess.run(["convert", path, "-crop", f"450x300+{x}+{y}", "+repage", out], check=True)
+def js_round(number):
+    """Rounded as JavaScript's Math.round does: halves up."""
+    return math.floor(number + 0.5)
+
+
+def crop(path, width, height, x, y, out):
+    """The width x height part of a picture at x, y."""
+    subprocess.run(["convert", path, "-crop", f"{width}x{height}+{x}+{y}", "+repage", out],
+                   check=True)
     return out
 
 
-def open_page(query="", phone=False, page_in_parts=False):
+def halves(frame, side_by_side, out):
+    """A frame of both patches as its two halves, left and right or top and
+    bottom, as the page divides it (the odd pixel to the second)."""
+    width, height = png_size(frame)
+    if side_by_side:
+        first = width // 2
+        return (crop(frame, first, height, 0, 0, out % 1),
+                crop(frame, width - first, height, first, 0, out % 2))
+    first = height // 2
+    return (crop(frame, width, first, 0, 0, out % 1),
+            crop(frame, width, height - first, 0, first, out % 2))
+
+
+def open_page(query="", phone=False, page_in_parts=False, ratio=1):
     """The page in a fresh browser of the engine under test. Under a heavy
     load headless Chromium now and then fails to create SwiftShader's WebGL
     context; the page then says so, and a second browser is tried. A page
@@ -99,7 +148,7 @@ def open_page(query="", phone=False, page_in_parts=False):
     ENGINE.page_dir = PAGE_DIR
     for attempt in range(3):
         try:
-            return ENGINE(query, phone, page_in_parts)
+            return ENGINE(query, phone, page_in_parts, ratio)
         except WebGLDidNotStart as error:
             print(f"\n  attempt {attempt + 1}: {error}", file=sys.stderr)
     raise AssertionError("WebGL did not start in three browsers")
@@ -117,8 +166,12 @@ READ_KEYDOWNS = (
 
 
 class PageTest(unittest.TestCase):
+    """The page on a screen of two device pixels to a CSS pixel, as most
+    laptops' and phones' are: drawn at the device's pixels, it is the
+    desktop window's picture at twice the size."""
+
     def setUp(self):
-        self.browser = open_page()
+        self.browser = open_page(ratio=2)
         self.addCleanup(self.browser.close)
 
     def assert_console_clean(self):
@@ -129,7 +182,9 @@ class PageTest(unittest.TestCase):
         return os.path.join(OUT_DIR, name)
 
     def test_views_and_keys_match_the_desktop(self):
-        """Every state of tests/steps.txt: the same keys give the desktop's picture."""
+        """Every state of tests/steps.txt: the same keys give the desktop's
+        picture, at the device's pixels."""
+        self.assertEqual(self.browser.canvas_size(), [900, 600, 450, 300])
         report, failures = [], []
         for index, (name, keys) in enumerate(read_steps()):
             if keys:
@@ -177,13 +232,65 @@ class PageTest(unittest.TestCase):
         self.assertEqual(failures, [], "where '+' or '-' did not move the light as on the desktop")
         self.assert_console_clean()
 
-    def test_wide_screen_has_the_key_table_beside_the_picture(self):
-        canvas, table = self.browser.js(
+    def test_layout_and_full_screen_at_the_device_pixels(self):
+        """On a wide screen the key table stands beside the picture. The
+        picture follows a change of pixel density, where the engine can make
+        one. Full screen fills what the browser gives it with the picture
+        alone, drawn at its device pixels as the window would be at that size;
+        keys work there, and leaving it gives back the page as it was."""
+        browser = self.browser
+        canvas, table = browser.js(
             "return [canvas.getBoundingClientRect().toJSON(),"
             " document.querySelector('table').getBoundingClientRect().toJSON()]")
         self.assertEqual((canvas["width"], canvas["height"]), (450, 300))
         self.assertGreater(table["left"], canvas["right"], "the key table is not beside the picture")
         self.assertLess(table["top"], canvas["bottom"], "the key table is not beside the picture")
+        report, failures = [], []
+        if ENGINE.changes_ratio:
+            # The window moved to a screen of one device pixel to one, and back.
+            for ratio, size in ((1, [450, 300, 450, 300]), (2, [900, 600, 450, 300])):
+                browser.set_ratio(ratio)
+                browser.wait_drawn(lambda: browser.canvas_size() == size,
+                                   f"the picture drawn at {ratio} device pixels to one")
+                check_against_desktop(f"at ratio {ratio}", browser.capture(
+                    self.out(f"ratio-{ratio}.png")), "start", report, failures)
+        if not browser.js("return document.fullscreenEnabled"):
+            self.assertEqual(failures, [], "a change of pixel density")
+            self.assertFalse(browser.shown("#full-screen"), "a full-screen button that cannot work")
+            self.skipTest(f"{ENGINE.name} has no Fullscreen API here")
+        browser.click(browser.find("#full-screen"))
+        browser.wait_drawn(lambda: browser.js(
+            "var box = canvas.getBoundingClientRect();"
+            "return document.fullscreenElement !== null && box.width === innerWidth"
+            " && box.height === innerHeight"
+            " && canvas.width === Math.round(innerWidth * devicePixelRatio)"
+            " && canvas.height === Math.round(innerHeight * devicePixelRatio)"),
+            "the picture filling the screen at its device pixels")
+        shown = browser.js("return [innerWidth, innerHeight, screen.width, screen.height]")
+        full = browser.last_frame(self.out("full-screen.png"))
+        print(f"\nfull screen: {shown[0]} x {shown[1]} CSS pixels of a {shown[2]} x {shown[3]}"
+              f" screen, drawn {' x '.join(map(str, png_size(full)))}", file=sys.stderr)
+        check_against_desktop("full screen", full, "start", report, failures)
+        browser.press("space")
+        check_against_desktop("full screen, Space", browser.last_frame(self.out("full-screen-space.png")),
+                              "displaced", report, failures)
+        # Escape there is the browser's, which leaves full screen: it never
+        # ends the demo. Where the driver's Escape does not reach the
+        # browser, the picture's own button leaves.
+        browser.keys(Keys.ESCAPE)
+        browser.settle()
+        self.assertFalse(browser.js("return ended"), "Escape in full screen ended the demo")
+        if browser.js("return document.fullscreenElement !== null"):
+            browser.click(browser.find("#leave-full-screen"))
+        browser.wait_drawn(lambda: browser.js("return document.fullscreenElement === null"
+                                              " && canvas.width === 900"),
+                           "the page back from full screen")
+        self.assertEqual(browser.canvas_size(), [900, 600, 450, 300])
+        check_against_desktop("back on the page", browser.capture(self.out("after-full-screen.png")),
+                              "displaced", report, failures)
+        print("\n".join(report), file=sys.stderr)
+        self.assertEqual(failures, [], "full screen")
+        self.assert_console_clean()
 
     def test_buttons_send_the_keys(self):
         start = self.browser.capture(self.out("buttons-start.png"))
@@ -193,7 +300,7 @@ class PageTest(unittest.TestCase):
         self.browser.settle()
         displaced = self.browser.capture(self.out("buttons-displaced.png"))
         self.assertGreater(rmse(start, displaced), FILLED_RMSE)
-        self.assertLessEqual(rmse(displaced, os.path.join(NATIVE_DIR, "displaced.png")),
+        self.assertLessEqual(rmse(displaced, desktop_frame("displaced", png_size(displaced))),
                              FILLED_RMSE)
         # The button did not take the focus: the keyboard still drives the demo.
         self.browser.press("space")
@@ -206,23 +313,36 @@ class PageTest(unittest.TestCase):
         before = self.browser.frames()
         self.browser.keys("A", "q", "1", "=", Keys.HOME, Keys.END, Keys.INSERT, Keys.F2, Keys.TAB,
                           Keys.BACKSPACE, Keys.DELETE)
-        time.sleep(1.0)
+        # A key the demo took would have asked for a frame as it came.
+        self.browser.settle()
         self.assertEqual(self.browser.frames(), before, "an unbound key drew a frame")
         self.assertEqual(rmse(start, self.browser.capture(self.out("unbound-after.png"))), 0.0)
         self.assert_console_clean()
 
-    def test_return_starts_and_stops_the_orbit(self):
-        start = self.browser.capture(self.out("orbit-start.png"))
-        before = self.browser.frames()
-        self.browser.keys(Keys.RETURN)
-        self.browser.wait(lambda: self.browser.frames() >= before + 10, "ten frames of orbit")
-        self.browser.keys(Keys.RETURN)
-        self.browser.settle()
-        stopped = self.browser.frames()
-        time.sleep(1.0)
-        self.assertEqual(self.browser.frames(), stopped, "the orbit went on after Return")
-        self.assertGreater(rmse(start, self.browser.capture(self.out("orbit-moved.png"))), 0.0,
-                           "the light did not move")
+    def test_the_orbit_draws_every_degree_and_stops(self):
+        """Return starts the light circling, a degree a frame: its first frames
+        are the page's own pictures after one, two, three ... presses of '+'.
+        Return again stops it where it is."""
+        browser = self.browser
+        degrees = 6
+        by_hand = []
+        for degree in range(1, degrees + 1):
+            browser.press("plus")
+            by_hand.append(browser.last_frame(self.out(f"orbit-plus-{degree}.png")))
+        browser.press(*["minus"] * degrees)
+        browser.record_frames()
+        browser.keys(Keys.RETURN)
+        browser.wait(lambda: browser.recorded(degrees), f"{degrees} frames of orbit")
+        browser.keys(Keys.RETURN)
+        browser.settle()
+        stopped = browser.frames()
+        circled = browser.recorded_frames(degrees, self.out("orbit-%d.png"))
+        for degree, (frame, expected) in enumerate(zip(circled, by_hand), 1):
+            self.assertEqual(rmse(frame, expected), 0.0,
+                             f"frame {degree} of the orbit is not the light at {degree} degrees")
+        # Stopped, it asks for no frame: the page is as still as it was.
+        browser.settle()
+        self.assertEqual(browser.frames(), stopped, "the orbit went on after Return")
         self.assert_console_clean()
 
     def test_escape_ends_the_demo_visibly(self):
@@ -234,7 +354,7 @@ class PageTest(unittest.TestCase):
         self.browser.settle()
         after = self.browser.frames()
         self.browser.keys(Keys.SPACE, "a", "+")
-        time.sleep(1.0)
+        self.browser.settle()
         self.assertEqual(self.browser.frames(), after, "the demo went on after Escape")
         self.assert_console_clean()
         # Start again: a fresh demo at its first frame.
@@ -243,7 +363,7 @@ class PageTest(unittest.TestCase):
         self.browser.loaded()
         self.assertFalse(self.browser.shown("#ended"))
         page = self.browser.capture(self.out("restarted.png"))
-        self.assertLessEqual(rmse(page, os.path.join(NATIVE_DIR, "start.png")), FILLED_RMSE)
+        self.assertLessEqual(rmse(page, desktop_frame("start", png_size(page))), FILLED_RMSE)
         self.assert_console_clean()
 
 
@@ -287,7 +407,8 @@ class HandsTest(unittest.TestCase):
         browser = self.browser
         browser.js(RECORD_PREVENTED_KEYS)
         order = ["picture"] + browser.js(
-            "return Array.from(document.querySelectorAll('.buttons button'), b => b.title)")
+            "return Array.from(document.querySelectorAll('.buttons button'))"
+            ".filter(b => b.getClientRects().length).map(b => b.title)")
         reached = []
         for _ in order:
             self.keys(Keys.TAB)
@@ -347,20 +468,26 @@ class HandsTest(unittest.TestCase):
 
     def test_held_button_repeats_and_stops_on_release(self):
         browser = self.browser
-        browser.hold(browser.find('button[title="Right"]'), 1.5)
+        # Held until it has repeated twice: the first key goes as it is
+        # pressed, the repeats after 0.4 s and every 40 ms.
+        browser.hold(browser.find('button[title="Right"]'),
+                     lambda: browser.js("return bumpmapTest.keysSent") >= 3, "the button's repeats")
+        # Released, it has no repeat to come.
+        self.assertIsNone(browser.js("return repeating"), "the button goes on after release")
         browser.settle()
-        sent, frames = browser.js("return [bumpmapStats.keysSent, bumpmapStats.frames]")
-        self.assertGreater(sent, 2, "the held button did not repeat")
-        time.sleep(1.0)
-        self.assertEqual(browser.js("return [bumpmapStats.keysSent, bumpmapStats.frames]"),
-                         [sent, frames], "the button went on after release")
+        sent = browser.js("return bumpmapTest.keysSent")
         # Each repeat was one degree: as many Left keys undo them exactly.
         browser.press(*["Left"] * sent)
         self.assert_picture("start", "held-right-undone")
-        # A toggle held acts once.
-        browser.hold(browser.find('button[title="a"]'), 1.0)
+        # A toggle held sends nothing and waits for no repeat; it acts once,
+        # as it is let go.
+        sent = browser.js("return bumpmapTest.keysSent")
+        held = []
+        browser.hold(browser.find('button[title="a"]'), lambda: held.append(
+            browser.js("return [bumpmapTest.keysSent, repeating]")) or True, "the toggle held")
+        self.assertEqual(held, [[sent, None]], "a held toggle acted, or would repeat")
         browser.settle()
-        self.assertEqual(browser.js("return bumpmapStats.keysSent"), sent + 1)
+        self.assertEqual(browser.js("return bumpmapTest.keysSent"), sent + 1)
         self.assertEqual(page_messages(browser.console()), [])
 
     def test_second_load_draws_without_the_server(self):
@@ -392,15 +519,19 @@ class SlowNetworkTest(unittest.TestCase):
                 if not browser.js("return PerformanceObserver.supportedEntryTypes"
                                   ".includes('layout-shift')"):
                     self.skipTest(f"{ENGINE.name} does not report layout shifts")
-                # Every shift since navigation, and what moved.
+                # Every shift since navigation, and what moved: the buffered
+                # entries, and any that the next two frames bring.
                 shifts = browser.js_async(
                     "var done = arguments[0], shifts = [];"
-                    "new PerformanceObserver(function (list) {"
-                    "  for (var entry of list.getEntries()) shifts.push([entry.value,"
+                    "function note(entries) {"
+                    "  for (var entry of entries) shifts.push([entry.value,"
                     "    entry.sources.map(s => s.node ? s.node.nodeName + '#' + s.node.id"
-                    "                                  : '?')]);"
-                    "}).observe({type: 'layout-shift', buffered: true});"
-                    "setTimeout(function () { done(shifts); }, 200);")
+                    "                                  : '?')]); }"
+                    "var observer = new PerformanceObserver(function (list) {"
+                    "  note(list.getEntries()); });"
+                    "observer.observe({type: 'layout-shift', buffered: true});"
+                    "requestAnimationFrame(function () { requestAnimationFrame(function () {"
+                    "  note(observer.takeRecords()); observer.disconnect(); done(shifts); }); });")
                 with self.subTest(query or "one patch"):
                     self.assertEqual(shifts, [], "what the page showed moved as the rest came")
             finally:
@@ -413,16 +544,14 @@ class SideBySideTest(unittest.TestCase):
     def setUp(self):
         self.browser = open_page("?compare")
         self.addCleanup(self.browser.close)
-        self.browser.keep_frames()
 
     def out(self, name):
         return os.path.join(OUT_DIR, name)
 
     def halves(self, name):
-        """The last frame (900 x 300) as its left and right halves."""
-        frame = self.browser.last_frame(self.out(f"{name}.png"))
-        return (crop(frame, 0, 0, self.out(f"{name}-left.png")),
-                crop(frame, 450, 0, self.out(f"{name}-right.png")))
+        """The last frame as its left and right halves."""
+        return halves(self.browser.last_frame(self.out(f"{name}.png")), True,
+                      self.out(f"{name}-%d.png"))
 
     def labels(self):
         return self.browser.js("return [document.getElementById('first-label').textContent,"
@@ -450,6 +579,17 @@ class SideBySideTest(unittest.TestCase):
         left, right = self.halves("pair-wireframe")
         check("a: left, displaced, wireframe", left, "pair-displaced-wireframe")
         check("a: right, bumped, wireframe", right, "pair-bumped-wireframe")
+        # Full screen: both halves, each at its own size there.
+        if self.browser.js("return document.fullscreenEnabled"):
+            self.browser.click(self.browser.find("#full-screen"))
+            self.browser.wait_drawn(lambda: self.browser.js(
+                "return document.fullscreenElement !== null && pageLayout === 1"
+                " && canvas.width === Math.round(innerWidth * devicePixelRatio)"
+                " && canvas.height === Math.round(innerHeight * devicePixelRatio)"),
+                "both patches in full screen")
+            left, right = self.halves("pair-full-screen")
+            check("full screen: left", left, "pair-displaced-wireframe")
+            check("full screen: right", right, "pair-bumped-wireframe")
         print("\nside by side against the desktop program:\n" + "\n".join(report),
               file=sys.stderr)
         self.assertEqual(failures, [], "halves that differ from the desktop")
@@ -500,8 +640,8 @@ class SideBySideTest(unittest.TestCase):
 
 
 class PhoneTest(unittest.TestCase):
-    """The page on a 360 x 740 touch screen, in Chromium: the only engine here
-    that emulates a phone."""
+    """The page on a 360 x 740 touch screen of three device pixels to one, in
+    Chromium: the only engine here that emulates a phone."""
 
     def setUp(self):
         if not ENGINE.emulates_phone:
@@ -524,7 +664,8 @@ class PhoneTest(unittest.TestCase):
                              f"{view}: the page scrolls sideways")
         self.browser.js("window.scrollTo(0, 0)")
         for name, *box in self.browser.js(
-                "return Array.from(document.querySelectorAll('.buttons button'), b => {"
+                "return Array.from(document.querySelectorAll('.buttons button'))"
+                ".filter(b => b.getClientRects().length).map(b => {"
                 "  var r = b.getBoundingClientRect(); return [b.title, r.left, r.top, r.right, r.bottom]; })"):
             self.assertGreaterEqual(box[0], 0, f"{view}: {name} off the left edge")
             self.assertLessEqual(box[2], PHONE["width"], f"{view}: {name} off the right edge")
@@ -537,37 +678,47 @@ class PhoneTest(unittest.TestCase):
     def test_fits_and_every_button_answers_a_tap(self):
         self.assert_fits("one patch", whole_height=True)
         self.browser.screenshot(os.path.join(OUT_DIR, "phone.png"))
+        # Drawn at the phone's three device pixels to one.
+        width, height, css_width, css_height = self.browser.canvas_size()
+        print(f"  the picture: {css_width:g} x {css_height:g} CSS pixels,"
+              f" drawn {width} x {height}", file=sys.stderr)
+        self.assertEqual((width, height), (js_round(css_width * 3), js_round(css_height * 3)))
+        report, failures = [], []
+        check_against_desktop("one patch", self.browser.last_frame(
+            os.path.join(OUT_DIR, "phone-one.png")), "start", report, failures)
         # Both patches, one above the other, each the desktop's picture.
-        self.browser.keep_frames()
         compare = self.browser.find("#compare")
         self.browser.tap(compare)
-        self.browser.wait(lambda: self.browser.js("return canvas.height") == 600,
+        self.browser.wait(lambda: self.browser.js("return pageLayout === 2 && !frameRequested"),
                           "both patches one above the other")
         self.browser.settle()
         self.assert_fits("both patches", whole_height=False)
-        frame = self.browser.last_frame(os.path.join(OUT_DIR, "phone-both.png"))
-        for name, y, desktop in (("top", 0, "start"), ("bottom", 300, "displaced")):
-            half = crop(frame, 0, y, os.path.join(OUT_DIR, f"phone-both-{name}.png"))
-            difference = rmse(half, os.path.join(NATIVE_DIR, f"{desktop}.png"))
-            print(f"  {name} half against the desktop's {desktop}: RMSE {difference * 100:.3f} %",
-                  file=sys.stderr)
-            self.assertLessEqual(difference, FILLED_RMSE, f"the {name} half")
+        top, bottom = halves(self.browser.last_frame(os.path.join(OUT_DIR, "phone-both.png")),
+                             False, os.path.join(OUT_DIR, "phone-both-%d.png"))
+        check_against_desktop("top half", top, "start", report, failures)
+        check_against_desktop("bottom half", bottom, "displaced", report, failures)
+        print("\n".join(report), file=sys.stderr)
+        self.assertEqual(failures, [], "the phone's pictures")
         self.browser.tap(compare)
-        self.browser.wait(lambda: self.browser.js("return canvas.height") == 300, "one patch")
+        self.browser.wait(lambda: self.browser.js("return pageLayout === 0 && !frameRequested"),
+                          "one patch")
         self.browser.settle()
-        # A finger's drag on the picture turns it as the arrows do, by the
-        # picture's own pixels, and neither scrolls the page nor logs.
+        # A finger's drag on the picture turns it as the arrows do, as far
+        # for a drag across the picture as on a wide screen, and neither
+        # scrolls the page nor logs.
         self.browser.js("window.scrollTo(0, 0)")
         self.browser.press(*keys_up_to("minus"))
         # Up and to the right, 3.4 degrees each way: the state "up" (Right x 3,
         # Up x 3 from "minus"). A finger moving up would scroll the page down.
-        shown = self.browser.js("return canvas.getBoundingClientRect().width")
-        pixels = round(3.4 * PICTURE_PIXELS_PER_DEGREE * shown / 450)
+        shown = self.browser.canvas_size()[3]
+        pixels = round(3.4 * PICTURE_PIXELS_PER_DEGREE * shown / 300)
         self.browser.drag(pixels, -pixels, finger=True)
         self.assertEqual(self.browser.js("return window.scrollY"), 0, "the drag scrolled the page")
-        dragged = self.browser.last_frame(os.path.join(OUT_DIR, "phone-drag.png"))
-        self.assertLessEqual(rmse(dragged, os.path.join(NATIVE_DIR, "up.png")), FILLED_RMSE,
-                             "a finger's drag is not the desktop's arrow keys")
+        report, failures = [], []
+        check_against_desktop("a finger's drag", self.browser.last_frame(
+            os.path.join(OUT_DIR, "phone-drag.png")), "up", report, failures)
+        print("\n".join(report), file=sys.stderr)
+        self.assertEqual(failures, [], "a finger's drag is not the desktop's arrow keys")
         for button in self.browser.find_all(".buttons button[data-key]"):
             name = self.browser.js("return arguments[0].title", button)
             if name == "Escape":
@@ -587,20 +738,22 @@ VIEWS = [("bumped, filled", []), ("displaced, filled", ["space"]),
          ("displaced, wireframe", ["a"]), ("bumped, wireframe", ["space"])]
 
 
-def measure_views(query):
+def measure_views(query, ratio):
     """Per view, with the light circling: the page's work per frame (median,
-    10th and 90th percentiles, in ms) and the frames per second."""
-    browser = open_page(query)
+    10th and 90th percentiles, in ms) and the frames per second. A benchmark,
+    not a test: it times the orbit for a second's warm-up, then five."""
+    browser = open_page(query, ratio=ratio)
     try:
         results = []
+        browser.js("bumpmapTest.measuring = true")
         for _, keys in VIEWS:
             if keys:
                 browser.press(*keys)
             browser.keys(Keys.RETURN)
-            time.sleep(1.0)  # warm-up
-            browser.js("bumpmapStats.work = []; bumpmapStats.times = [];")
+            time.sleep(1.0)
+            browser.js("bumpmapTest.work = []; bumpmapTest.times = [];")
             time.sleep(5.0)
-            work, times = browser.js("return [bumpmapStats.work, bumpmapStats.times]")
+            work, times = browser.js("return [bumpmapTest.work, bumpmapTest.times]")
             browser.keys(Keys.RETURN)
             browser.settle()
             deciles = statistics.quantiles(work, n=10)
@@ -615,17 +768,19 @@ def measure_views(query):
 
 
 def measure():
-    """The page's own work per frame and the frames per second, per view, for
-    one patch and for both side by side (the view naming the first half);
-    printed as a Markdown table."""
-    single = measure_views("?measure")
-    both = measure_views("?measure&compare")
-    print("| view | one patch: page work ms, median (p10–p90) | frames/s "
-          "| side by side: page work ms, median (p10–p90) | frames/s | work ÷ one patch's |")
-    print("|---|---|---|---|---|---|")
-    for (view, _), one, two in zip(VIEWS, single, both):
-        print(f"| {view} | {one[0]:.2f} ({one[1]:.2f}–{one[2]:.2f}) | {one[3]:.1f} "
-              f"| {two[0]:.2f} ({two[1]:.2f}–{two[2]:.2f}) | {two[3]:.1f} | {two[0] / one[0]:.2f} |")
+    """The page's own work per frame and the frames per second, per view: one
+    patch at one and at two device pixels to a CSS pixel, and both side by
+    side at one (the view naming the first half); printed as a Markdown table."""
+    runs = [("one patch, ratio 1", "", 1), ("one patch, ratio 2", "", 2),
+            ("side by side, ratio 1", "?compare", 1)]
+    results = [measure_views(query, ratio) for _, query, ratio in runs]
+    print("| view | " + " | ".join(f"{name}: page work ms, median (p10–p90) | frames/s"
+                                   for name, _, _ in runs) + " |")
+    print("|---|" + "---|---|" * len(runs))
+    for index, (view, _) in enumerate(VIEWS):
+        print(f"| {view} | " + " | ".join(
+            f"{r[index][0]:.2f} ({r[index][1]:.2f}–{r[index][2]:.2f}) | {r[index][3]:.1f}"
+            for r in results) + " |")
 
 
 def unavailable(engine):
@@ -667,8 +822,10 @@ def main():
     if len(arguments) < 2:
         sys.exit(__doc__)
     PAGE_DIR, NATIVE_DIR = arguments[:2]
+    # Each run's own pictures, and desktop frames made for this build's program.
     OUT_DIR = os.path.join(PAGE_DIR, "test", ENGINE.name)
-    os.makedirs(OUT_DIR, exist_ok=True)
+    shutil.rmtree(OUT_DIR, ignore_errors=True)
+    os.makedirs(OUT_DIR)
     print(f"browser_test: {ENGINE.name}", file=sys.stderr)
     result = unittest.main(argv=[sys.argv[0], "-v", *arguments[2:]], exit=False).result
     print(f"browser_test: {ENGINE.name}: {engines.first_frame_summary()}", file=sys.stderr)

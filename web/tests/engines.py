@@ -56,8 +56,11 @@ SHIFT = Keys.SHIFT
 KEYPAD_PLUS = Keys.ADD
 KEYPAD_MINUS = Keys.SUBTRACT
 
-# A small phone, in CSS pixels, touch only.
-PHONE = {"width": 360, "height": 740, "pixelRatio": 1.0, "touch": True}
+# A small phone, in CSS pixels, touch only, with three device pixels to one.
+PHONE = {"width": 360, "height": 740, "pixelRatio": 3.0, "touch": True}
+
+# What the tests read of the page (page_hooks.js), put into the copy they serve.
+HOOKS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page_hooks.js")
 
 # When each page load drew its first frame, in ms from navigation.
 FIRST_FRAMES = []
@@ -118,15 +121,15 @@ class Browser:
     console."""
 
     name = None
-    # Whether a canvas screenshot is the picture. Firefox's element screenshot
-    # is cut a pixel off (the canvas stands at 22.5 CSS pixels), WebKitGTK's
-    # lands some 80 pixels too low: those two read the drawing buffer.
-    screenshots_canvas = True
+    # Whether the ratio can change while the page is open, as on a window
+    # moved to another screen.
+    changes_ratio = False
     emulates_phone = False
     page_dir = None
 
-    def __init__(self, query="", phone=False, page_in_parts=False):
+    def __init__(self, query="", phone=False, page_in_parts=False, ratio=1):
         self.page_in_parts = page_in_parts
+        self.ratio = PHONE["pixelRatio"] if phone else ratio
         self.server = serve.make_server(self.served_dir(), 0,
                                         PageInParts if page_in_parts else serve.Handler)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
@@ -141,8 +144,29 @@ class Browser:
             self.close()
             raise
 
+    # Each engine's copy of the page, with what the tests read of it put in
+    # first: head is what goes right after <head>.
+    _served = {}
+
+    def head(self):
+        with open(HOOKS, encoding="utf-8") as hooks:
+            return f"<script>\n{hooks.read()}</script>\n"
+
     def served_dir(self):
-        return self.page_dir
+        if self.name not in Browser._served:
+            copy = tempfile.mkdtemp(prefix=f"bumpmap-{self.name}-page-")
+            atexit.register(shutil.rmtree, copy, True)
+            shutil.copytree(self.page_dir, copy, dirs_exist_ok=True,
+                            ignore=shutil.ignore_patterns("test"))
+            page = os.path.join(copy, "index.html")
+            with open(page, encoding="utf-8") as file:
+                html = file.read()
+            if "<head>" not in html:
+                raise RuntimeError("index.html has no <head> for the tests' scripts")
+            with open(page, "w", encoding="utf-8") as file:
+                file.write(html.replace("<head>", "<head>\n" + self.head(), 1))
+            Browser._served[self.name] = copy
+        return Browser._served[self.name]
 
     def mark_page(self):
         """Marks the page on show, so that loaded() waits for the next one."""
@@ -168,9 +192,7 @@ class Browser:
         if not self.page_in_parts:
             FIRST_FRAMES.append(self.js("return bumpmapStats.firstFrameAt"))
         self.canvas = self.find("#canvas")
-        if not self.screenshots_canvas:
-            self.keep_frames()
-        self.settle()
+        self.keep_frames()
 
     def close(self):
         if self.started:
@@ -207,17 +229,15 @@ class Browser:
             time.sleep(0.05)
 
     def settle(self):
-        """Waits until no frame has been drawn for half a second (a page that
-        keeps drawing, say with the orbit running, fails after 30 s)."""
-        last, since = self.frames(), time.monotonic()
-        deadline = since + 30
-        while time.monotonic() - since < 0.5:
-            if time.monotonic() > deadline:
-                raise AssertionError("the page did not stop drawing within 30 s")
-            time.sleep(0.1)
-            now = self.frames()
-            if now != last:
-                last, since = now, time.monotonic()
+        """Waits until the page has drawn every frame it asked for and asks
+        for no more: over two of the browser's animation frames it drew none
+        and then has none pending (a page that keeps drawing, say with the
+        orbit running, fails after a minute)."""
+        self.wait(lambda: self.js_async(
+            "var done = arguments[0], before = bumpmapStats.frames;"
+            "requestAnimationFrame(function () { requestAnimationFrame(function () {"
+            "  done(!frameRequested && bumpmapStats.frames === before); }); });"),
+            "the page to stop drawing", 60)
 
     # Input, as W3C action sequences, which WebDriver classic and BiDi share.
 
@@ -260,11 +280,17 @@ class Browser:
         self.pointer("mouse", [self.on(element), {"type": "pointerDown", "button": 0},
                                {"type": "pointerUp", "button": 0}])
 
-    def hold(self, element, seconds):
-        """The mouse's button held down on the element, then released."""
-        self.pointer("mouse", [self.on(element), {"type": "pointerDown", "button": 0},
-                               {"type": "pause", "duration": round(seconds * 1000)},
-                               {"type": "pointerUp", "button": 0}])
+    def hold(self, element, until, what):
+        """The mouse's button held down on the element until the condition
+        holds, then released."""
+        self.perform([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+                       "actions": [self.on(element), {"type": "pointerDown", "button": 0}]}],
+                     release=False)
+        try:
+            self.wait(until, what)
+        finally:
+            self.perform([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+                           "actions": [{"type": "pointerUp", "button": 0}]}])
 
     def tap(self, element):
         """A finger's tap on the element's centre."""
@@ -284,31 +310,64 @@ class Browser:
 
     # The picture.
 
+    def wait_drawn(self, condition, what):
+        """Waits until the condition holds and the page has drawn and settled
+        at the size it then has: a browser may change the page's size in
+        steps (entering full screen)."""
+        while True:
+            self.wait(condition, what)
+            size = self.canvas_size()
+            self.settle()
+            if self.canvas_size() == size and condition():
+                return
+
     def keep_frames(self):
         """From now on the page keeps each frame's drawing buffer for
         last_frame; the frame on show is drawn again for it."""
-        self.js("bumpmapStats.keepFrame = true; bumpmapStats.lastFrame = null;"
-                "Module._webSetLayout(shownLayout)")
-        self.wait(lambda: self.js("return bumpmapStats.lastFrame !== null"), "frame kept")
+        self.js("bumpmapTest.keepFrame = true; bumpmapTest.lastFrame = null;"
+                "viewGiven = ''; requestFrame()")
+        self.wait(lambda: self.js("return bumpmapTest.lastFrame !== null"), "frame kept")
+        self.settle()
 
     def last_frame(self, path):
         """The last frame's drawing buffer as drawn, whatever the page's scale."""
-        address = self.js("return bumpmapStats.lastFrame")
-        if not address:
-            raise AssertionError("no frame kept since keep_frames")
-        with open(path, "wb") as png:
-            png.write(base64.b64decode(address.split(",", 1)[1]))
-        return path
+        return save_png(self.js("return bumpmapTest.lastFrame"), path)
+
+    def record_frames(self):
+        """From now on the page keeps every frame it draws, for recorded."""
+        self.js("bumpmapTest.recorded = []")
+
+    def recorded(self, count):
+        return self.js("return bumpmapTest.recorded.length") >= count
+
+    def recorded_frames(self, count, path):
+        """The first count frames drawn since record_frames, as PNG files
+        path % 1, path % 2, ..."""
+        frames = self.js("return bumpmapTest.recorded.slice(0, arguments[0])", count)
+        self.js("bumpmapTest.recorded = null")
+        return [save_png(frame, path % (n + 1)) for n, frame in enumerate(frames)]
+
+    def canvas_size(self):
+        """The canvas's drawing buffer and its shown size in CSS pixels."""
+        return self.js("var box = canvas.getBoundingClientRect();"
+                       "return [canvas.width, canvas.height, box.width, box.height]")
 
     def capture(self, path):
-        """The picture as the page shows it: the canvas on the screen, or its
-        drawing buffer where the engine's element screenshots are not right."""
-        if not self.screenshots_canvas:
-            return self.last_frame(path)
-        # A reload keeps the scroll position; the canvas is at the top.
-        self.js("window.scrollTo(0, 0)")
-        return self.screenshot(path, self.canvas)
+        """The picture as the program drew it: the canvas's drawing buffer.
+        Element screenshots are no more exact: Firefox's is cut a pixel off
+        (the canvas stands at 22.5 CSS pixels), WebKitGTK's lands some 80
+        pixels too low, and Chromium's, at two device pixels to one, a few
+        pixels off once the canvas has the focus."""
+        return self.last_frame(path)
 
+
+
+def save_png(address, path):
+    if not address:
+        raise AssertionError("no frame kept since keep_frames")
+    with open(path, "wb") as png:
+        png.write(base64.b64decode(address.split(",", 1)[1]))
+    return path
 
 
 class Chromium(Browser):
@@ -335,7 +394,7 @@ class Chromium(Browser):
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
         for argument in CHROMIUM_FLAGS + (f"--window-size={WIDTH},{HEIGHT}",
-                                          "--force-device-scale-factor=1",
+                                          f"--force-device-scale-factor={self.ratio}",
                                           f"--user-data-dir={self.profile}"):
             options.add_argument(argument)
         if phone:
@@ -364,10 +423,11 @@ class Chromium(Browser):
     def js_async(self, script, *arguments):
         return self.driver.execute_async_script(script, *arguments)
 
-    def perform(self, sources):
+    def perform(self, sources, release=True):
         from selenium.webdriver.remote.command import Command
         self.driver.execute(Command.W3C_ACTIONS, {"actions": sources})
-        self.driver.execute(Command.W3C_CLEAR_ACTIONS)
+        if release:
+            self.driver.execute(Command.W3C_CLEAR_ACTIONS)
 
     def screenshot(self, path, element=None):
         if element is None:
@@ -432,33 +492,18 @@ CONSOLE_CAPTURE = """<script>
 class WebKitGTK(Chromium):
     name = "webkitgtk"
     emulates_phone = False
-    screenshots_canvas = False
     packages = ("webkit2gtk-driver",)
-    _served = None
 
-    def served_dir(self):
-        """A copy of the page whose index.html starts with the console capture."""
-        if WebKitGTK._served is None:
-            copy = tempfile.mkdtemp(prefix="bumpmap-webkitgtk-page-")
-            atexit.register(shutil.rmtree, copy, True)
-            shutil.copytree(self.page_dir, copy, dirs_exist_ok=True,
-                            ignore=shutil.ignore_patterns("test"))
-            page = os.path.join(copy, "index.html")
-            with open(page, encoding="utf-8") as file:
-                html = file.read()
-            if "<head>" not in html:
-                raise RuntimeError("index.html has no <head> for the console capture")
-            with open(page, "w", encoding="utf-8") as file:
-                file.write(html.replace("<head>", "<head>\n" + CONSOLE_CAPTURE, 1))
-            WebKitGTK._served = copy
-        return WebKitGTK._served
+    def head(self):
+        return CONSOLE_CAPTURE + super().head()
 
     def start(self, phone):
         from selenium import webdriver
         if phone:
             raise RuntimeError("WebKitGTK emulates no phone")
         port = free_port()
-        environment = dict(os.environ, DISPLAY=x_display())
+        # GTK's own scale: whole device pixels to a CSS pixel.
+        environment = dict(os.environ, DISPLAY=x_display(), GDK_SCALE=str(self.ratio))
         self.service = subprocess.Popen([shutil.which("WebKitWebDriver"), f"--port={port}"],
                                         env=environment, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
@@ -486,6 +531,17 @@ class WebKitGTK(Chromium):
             self.service.wait()
             raise
 
+    def navigate(self, url):
+        """With no window manager, X gives the keyboard to the window under
+        the pointer, and the pointer starts at the screen's centre, which a
+        window at its first size need not reach: without the focus,
+        :focus-visible never matches. The pointer goes onto the window (an X
+        event, not a WebDriver one), as a user's hand would."""
+        self.driver.get(url)
+        subprocess.run(["xdotool", "mousemove", "1", "1"], check=True,
+                       env=dict(os.environ, DISPLAY=x_display()))
+        self.wait(lambda: self.js("return document.hasFocus()"), "the window's focus", 10)
+
     def quit(self):
         try:
             self.driver.quit()
@@ -502,15 +558,15 @@ class WebKitGTK(Chromium):
 
 class Firefox(Browser):
     name = "firefox"
-    screenshots_canvas = False
+    changes_ratio = True
     packages = ("firefox-esr", "python3-websocket")
 
     def start(self, phone):
         import bidi
         if phone:
             raise RuntimeError("Firefox emulates no phone here")
-        self.firefox = bidi.Firefox(self.profile, x_display(), WIDTH, HEIGHT)
-        self.firefox.set_viewport(WIDTH, HEIGHT)
+        self.firefox = bidi.Firefox(self.profile, x_display(), WIDTH, HEIGHT, self.ratio)
+        self.firefox.set_viewport(WIDTH, HEIGHT, self.ratio)
 
     def version(self):
         return self.firefox.capabilities.get("browserVersion")
@@ -524,7 +580,8 @@ class Firefox(Browser):
         the page has no focus to draw and :focus-visible never matches. A
         real click on the page's margin (an X event, not a WebDriver one)
         makes it active, as a user's first click does."""
-        x, y = self.js("return [Math.round(mozInnerScreenX + 5), Math.round(mozInnerScreenY + 5)]")
+        x, y = self.js("return [Math.round((mozInnerScreenX + 5) * devicePixelRatio),"
+                       " Math.round((mozInnerScreenY + 5) * devicePixelRatio)]")
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True,
                        env=dict(os.environ, DISPLAY=x_display()))
         self.wait(lambda: self.js("return document.hasFocus()"), "the window's focus", 10)
@@ -543,8 +600,12 @@ class Firefox(Browser):
     def js_async(self, script, *arguments):
         return self.firefox.call(script, arguments, wait=True)
 
-    def perform(self, sources):
-        self.firefox.perform(sources)
+    def perform(self, sources, release=True):
+        self.firefox.perform(sources, release)
+
+    def set_ratio(self, ratio):
+        """The screen's pixel density changed, as on a window moved to another screen."""
+        self.firefox.set_viewport(WIDTH, HEIGHT, ratio)
 
     def screenshot(self, path, element=None):
         return self.firefox.screenshot(path, element)
