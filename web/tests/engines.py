@@ -63,6 +63,16 @@ PHONE = {"width": 360, "height": 740, "pixelRatio": 1.0, "touch": True}
 FIRST_FRAMES = []
 
 
+def debian_packages(engine):
+    """The engine's Debian packages, as scripts/install-deps.sh lists them for
+    its job web-ENGINE: names, or "a|b" where either will do."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                          "install-deps.sh")
+    listed = subprocess.run([script, "--list", f"web-{engine}"], check=True,
+                            capture_output=True, text=True)
+    return tuple(listed.stdout.split())
+
+
 class WebGLDidNotStart(Exception):
     pass
 
@@ -314,7 +324,7 @@ class Browser:
 class Chromium(Browser):
     name = "chromium"
     emulates_phone = True
-    packages = ("chromium", "chromium-driver")
+    packages = debian_packages(name)
 
     def start(self, phone):
         from selenium import webdriver
@@ -433,7 +443,7 @@ class WebKitGTK(Chromium):
     name = "webkitgtk"
     emulates_phone = False
     screenshots_canvas = False
-    packages = ("webkit2gtk-driver",)
+    packages = debian_packages(name)
     _served = None
 
     def served_dir(self):
@@ -503,7 +513,7 @@ class WebKitGTK(Chromium):
 class Firefox(Browser):
     name = "firefox"
     screenshots_canvas = False
-    packages = ("firefox-esr", "python3-websocket")
+    packages = debian_packages(name)
 
     def start(self, phone):
         import bidi
