@@ -76,10 +76,14 @@ fi
 failed=()
 
 # Every file byte for byte, but the signatures: a signature holds the time it
-# was made (gpgv checks both below).
+# was made (gpgv checks both below). diff names the files that differ, and
+# diffoscope shows how.
 echo "release-check: comparing $one/dist with $two/dist"
-diffoscope --no-progress --exclude-directory-metadata=yes --exclude=SHA256SUMS.asc \
-    "$one/dist" "$two/dist" | head -n 300 || failed+=("the two builds differ (above)")
+if ! diff -rq --exclude=SHA256SUMS.asc "$one/dist" "$two/dist"; then
+    failed+=("the two builds differ (above)")
+    diffoscope --no-progress --exclude-directory-metadata=yes --exclude=SHA256SUMS.asc \
+        "$one/dist" "$two/dist" | head -n 300 || true
+fi
 (cd "$one/dist" && sha256sum --quiet -c SHA256SUMS) || failed+=(SHA256SUMS)
 
 # Each signature as a user checks it: gpgv with the public key alone, in an
