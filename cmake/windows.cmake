@@ -15,16 +15,28 @@ target_link_options(bumpmap PRIVATE -static-libgcc -static-libstdc++ -Wl,--no-in
 # Properties: from project() and the copyright line of LICENSE.
 enable_language(RC)
 file(STRINGS "${CMAKE_SOURCE_DIR}/LICENSE" bumpmap_copyright REGEX "^Copyright " LIMIT_COUNT 1)
-# The icon, packed from the demo's own at the sizes that Windows asks of an
-# application's icon.
+# The icon, packed by Debian's icotool (icoutils) from the demo's own at the
+# sizes that Windows asks of an application's icon: 32-bit images, and the
+# 256-pixel one as a PNG (as an image it would be 256 KB). Windows takes such a
+# PNG only as 32-bit RGBA and the demo's are 8-bit grey, so icotool unpacks
+# that one, as RGBA, from an icon of its own first.
+find_program(BUMPMAP_ICOTOOL icotool)
+if(NOT BUMPMAP_ICOTOOL)
+  message(FATAL_ERROR "The Windows build needs icotool (scripts/install-deps.sh windows installs it)")
+endif()
 set(bumpmap_icon "${CMAKE_BINARY_DIR}/bumpmap.ico")
+set(bumpmap_icon_large "${CMAKE_BINARY_DIR}/bumpmap-256")
 set(bumpmap_icon_pngs "")
 foreach(size 16 24 32 48 256)
   list(APPEND bumpmap_icon_pngs "${CMAKE_SOURCE_DIR}/data/icons/hicolor/${size}x${size}/apps/bumpmap.png")
 endforeach()
+list(POP_BACK bumpmap_icon_pngs bumpmap_icon_256)
 add_custom_command(OUTPUT "${bumpmap_icon}"
-  COMMAND "${CMAKE_SOURCE_DIR}/scripts/windows-icon.py" "${bumpmap_icon}" ${bumpmap_icon_pngs}
-  DEPENDS "${CMAKE_SOURCE_DIR}/scripts/windows-icon.py" ${bumpmap_icon_pngs}
+  COMMAND "${BUMPMAP_ICOTOOL}" -c -b 32 -o "${bumpmap_icon_large}.ico" "${bumpmap_icon_256}"
+  COMMAND "${BUMPMAP_ICOTOOL}" -x -o "${bumpmap_icon_large}.png" "${bumpmap_icon_large}.ico"
+  COMMAND "${BUMPMAP_ICOTOOL}" -c -b 32 -o "${bumpmap_icon}" ${bumpmap_icon_pngs}
+    "--raw=${bumpmap_icon_large}.png"
+  DEPENDS ${bumpmap_icon_pngs} "${bumpmap_icon_256}"
   COMMENT "Packing bumpmap.ico"
   VERBATIM)
 configure_file("${CMAKE_SOURCE_DIR}/data/windows/bumpmap.rc.in" "${CMAKE_BINARY_DIR}/bumpmap.rc" @ONLY)
@@ -33,7 +45,7 @@ target_sources(bumpmap PRIVATE "${CMAKE_BINARY_DIR}/bumpmap.rc" "${bumpmap_icon}
 
 add_custom_command(TARGET bumpmap POST_BUILD
   COMMAND "${CMAKE_SOURCE_DIR}/tests/windows_exe_check.sh" "${CMAKE_OBJDUMP}"
-    "$<TARGET_FILE:bumpmap>" "${PROJECT_VERSION}" "$<TARGET_OBJECTS:bumpmap>"
+    "$<TARGET_FILE:bumpmap>" "${PROJECT_VERSION}" "${bumpmap_icon}" "$<TARGET_OBJECTS:bumpmap>"
   COMMENT "Checking bumpmap.exe's DLLs, its start-up, its version, its icon and that it is stripped"
   COMMAND_EXPAND_LISTS
   VERBATIM)

@@ -1,75 +1,87 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the named jobs need, when any is missing.
-# Usage: scripts/install-deps.sh JOB...   (jobs: build run test bench lint pictures memcheck
-#        package package-check web web-test web-firefox web-webkitgtk localhost windows
-#        windows-run windows-test arm64 npm release release-diff load)
+# Installs the Debian packages that the named jobs need, when any is missing;
+# the table below is the one list of them. Exits 77, saying which, when this
+# Debian has no package for one of them.
+# Usage: scripts/install-deps.sh [--for NAME] JOB...   (NAME starts its skip line)
+#        scripts/install-deps.sh --list JOB...         only lists the jobs' packages
 set -euo pipefail
+cd "$(dirname "$0")/.."
+name=install-deps list=''
+case ${1:-} in
+--for) name=$2 && shift 2 ;;
+--list) list=yes && shift ;;
+esac
+. scripts/lib.sh "$name"
 
-# The arm64 emulator: Debian 12 and 13 package it as qemu-user-static, Debian
-# 14 only as qemu-user (static itself there).
-qemu_user_package() {
-    if apt-cache show qemu-user-static 2>/dev/null | grep '^Version:' >/dev/null; then
-        echo qemu-user-static
-    else
-        echo qemu-user
-    fi
-}
-
-# WebKitGTK's WebDriver: webkit2gtk-driver on Debian 12, webkitgtk-webdriver
-# from Debian 13 on (13 keeps the old name as a transitional package, 14 has
-# only the new one).
-webkit_driver_package() {
-    if apt-cache show webkitgtk-webdriver 2>/dev/null | grep '^Version:' >/dev/null; then
-        echo webkitgtk-webdriver
-    else
-        echo webkit2gtk-driver
-    fi
-}
-
-wanted=()
-for job in "$@"; do
-    case $job in
-    build) wanted+=(build-essential cmake libgl-dev libglu1-mesa-dev libglut-dev) ;;
-    run) wanted+=(libgl1-mesa-dri) ;;
-    test) wanted+=(libgtest-dev xvfb libgl1-mesa-dri libx11-dev libxtst-dev libpng-dev) ;;
-    bench) wanted+=(libbenchmark-dev xvfb libgl1-mesa-dri python3) ;;
-    lint) wanted+=(clang-format clang-tidy iwyu cppcheck) ;;
+# Each job's packages. "a|b": the first that this Debian has, where releases
+# name one package differently.
+packages() {
+    case $1 in
+    build) echo build-essential cmake libgl-dev libglu1-mesa-dev libglut-dev ;;
+    run) echo libgl1-mesa-dri ;;
+    test) echo libgtest-dev xvfb libgl1-mesa-dri libx11-dev libxtst-dev libpng-dev ;;
+    bench) echo libbenchmark-dev xvfb libgl1-mesa-dri python3 ;;
+    lint) echo clang-format clang-tidy iwyu cppcheck ;;
     # Debian's Node and npm, unless an npm is already on PATH: installing
     # Debian's beside another Node would fight it.
-    npm) command -v npm >/dev/null || wanted+=(nodejs npm) ;;
-    pictures) wanted+=(xvfb libgl1-mesa-dri imagemagick) ;;
-    memcheck) wanted+=(valgrind xvfb libgl1-mesa-dri) ;;
-    package) wanted+=(build-essential debhelper dpkg-dev cmake libgl-dev libglu1-mesa-dev libglut-dev libgtest-dev) ;;
-    package-check) wanted+=(lintian desktop-file-utils appstream man-db xvfb libgl1-mesa-dri) ;;
-    web) wanted+=(emscripten cmake make python3) ;;
-    localhost) wanted+=(libnss-myhostname) ;;
-    web-test) wanted+=(chromium chromium-driver python3-selenium imagemagick) ;;
-    web-firefox) wanted+=(firefox-esr python3-websocket python3-selenium xvfb xdotool libgl1-mesa-dri imagemagick) ;;
-    web-webkitgtk) wanted+=("$(webkit_driver_package)" python3-selenium xvfb libgl1-mesa-dri imagemagick) ;;
-    windows) wanted+=(cmake g++-mingw-w64-x86-64-win32 dpkg-dev zip python3) ;;
-    windows-run) wanted+=(wine wine64 libgl1-mesa-dri) ;;
-    windows-test) wanted+=(wine wine64 libgl1-mesa-dri xvfb) ;;
-    arm64) wanted+=(cmake make g++-aarch64-linux-gnu "$(qemu_user_package)" debootstrap debian-archive-keyring xvfb) ;;
-    release) wanted+=(dpkg-dev git mmdebstrap debian-archive-keyring zip unzip gpg gpg-agent gpgv) ;;
-    release-diff) wanted+=(diffoscope-minimal) ;;
-    load) wanted+=(stress-ng) ;;
+    npm) command -v npm >/dev/null || echo nodejs npm ;;
+    pictures) echo xvfb libgl1-mesa-dri imagemagick ;;
+    memcheck) echo valgrind xvfb libgl1-mesa-dri ;;
+    package) echo build-essential debhelper dpkg-dev cmake libgl-dev libglu1-mesa-dev libglut-dev libgtest-dev ;;
+    package-check) echo lintian desktop-file-utils appstream man-db xvfb libgl1-mesa-dri ;;
+    web) echo emscripten cmake make python3 ;;
+    localhost) echo libnss-myhostname ;;
+    # Each browser engine, as scripts/web-test.sh and web/tests/ read it.
+    # WebKitGTK's WebDriver is webkit2gtk-driver on Debian 12, webkitgtk-webdriver
+    # from 13 on (13 keeps the old name as a transitional package).
+    web-chromium) echo chromium chromium-driver python3-selenium imagemagick ;;
+    web-firefox) echo firefox-esr python3-websocket python3-selenium xvfb xdotool libgl1-mesa-dri imagemagick ;;
+    web-webkitgtk) echo 'webkitgtk-webdriver|webkit2gtk-driver' python3-selenium xvfb xdotool libgl1-mesa-dri imagemagick ;;
+    windows) echo cmake g++-mingw-w64-x86-64-win32 dpkg-dev zip icoutils debian-archive-keyring ;;
+    windows-run) echo wine wine64 libgl1-mesa-dri ;;
+    windows-test) echo wine wine64 libgl1-mesa-dri xvfb ;;
+    # qemu: qemu-user-static on Debian 12 and 13, only qemu-user (static
+    # itself) on 14.
+    arm64) echo cmake make g++-aarch64-linux-gnu 'qemu-user-static|qemu-user' mmdebstrap debian-archive-keyring xvfb ;;
+    release) echo dpkg-dev git mmdebstrap debian-archive-keyring zip unzip gpg gpg-agent gpgv diffoscope-minimal ;;
+    load) echo stress-ng ;;
     *)
-        echo "install-deps: unknown job '$job'" >&2
-        exit 2
+        echo "install-deps: unknown job '$1'" >&2
+        return 2
         ;;
     esac
+}
+
+listed=''
+for job in "$@"; do
+    listed+=" $(packages "$job")" || exit 2
 done
+mapfile -t wanted < <(tr ' ' '\n' <<<"$listed" | grep . | sort -u)
+[[ -z $list ]] || { printf '%s\n' "${wanted[@]}"; exit 0; }
 
 missing=()
-for package in $(printf '%s\n' "${wanted[@]}" | sort -u); do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-        missing+=("$package")
+for entry in "${wanted[@]}"; do
+    for package in ${entry//|/ }; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' && continue 2
+    done
+    missing+=("$entry")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+((${#missing[@]})) || exit 0
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-echo "Installing ${missing[*]}"
 "${as_root[@]}" apt-get update -qq
+install=() lacking=()
+for entry in "${missing[@]}"; do
+    for package in ${entry//|/ }; do
+        has_package "$package" && { install+=("$package") && continue 2; }
+    done
+    lacking+=("${entry//|/ or }")
+done
+if ((${#lacking[@]})); then
+    printf -v names '%s, ' "${lacking[@]}"
+    skip "Debian ${codename:-of this machine} has no package ${names%, }"
+fi
+echo "Installing ${install[*]}"
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    apt-get install -y -qq --no-install-recommends "${install[@]}" >/dev/null

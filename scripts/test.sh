@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 failed=()
 for part in "install-deps.sh build run test lint web memcheck package package-check" \
-    npm-tools.sh "web-test.sh setup" "windows.sh setup" "arm64.sh setup" "release.sh setup"; do
+    npm-tools.sh "web-test.sh setup" "windows.sh setup" "arm64.sh setup" "release-check.sh setup"; do
     echo "== set-up: scripts/$part, from $SECONDS s"
     status=0
     scripts/$part || status=$? # one word an argument
@@ -29,6 +29,6 @@ else
     failed+=(build)
 fi
 echo "== tests and checks in $((SECONDS - started)) s; why each skipped test could not run here:"
-grep -h -i 'skipped: ' build-test/Testing/Temporary/LastTest.log 2>/dev/null | sort -u
+grep -h ': skipped: ' build-test/Testing/Temporary/LastTest.log 2>/dev/null | sort -u
 ((${#failed[@]} == 0)) || { echo "failed: ${failed[*]}"; exit 1; }
 echo "every test that could run here passed"

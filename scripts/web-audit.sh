@@ -16,22 +16,14 @@ cd "$(dirname "$0")/.."
 }
 scripts/npm-tools.sh
 
-# Lighthouse says which Node it needs (engines in its package.json).
-lighthouse_runs=yes
+. scripts/lib.sh web-audit
+
+# Lighthouse says which Node it needs (engines in its package.json, ">=X.Y").
 needed=$(node -p 'require("./node_modules/lighthouse/package.json").engines.node')
 have=$(node --version)
-if ! node -e '
-    const [need, have] = process.argv.slice(1).map(v => v.replace(/^[^0-9]*/, "").split(".").map(Number));
-    const older = need.findIndex((n, i) => (have[i] || 0) !== n);
-    process.exit(older >= 0 && (have[older] || 0) < need[older] ? 1 : 0);' "$needed" "$have"; then
-    echo "web-audit: Lighthouse needs Node $needed and this is Node $have: it is not run" >&2
-    lighthouse_runs=''
-fi
-
-if [[ -n $lighthouse_runs ]]; then
+if dpkg --compare-versions "${have#v}" ge "${needed#"${needed%%[0-9]*}"}"; then
     /usr/bin/python3 web/tests/audit.py build-web node_modules axe lighthouse
 else
     /usr/bin/python3 web/tests/audit.py build-web node_modules axe
-    echo "web-audit: SKIPPED: Lighthouse (Node $have, it needs $needed); axe passed" >&2
-    exit 77
+    skip "Lighthouse (Node $have, it needs $needed); axe passed"
 fi

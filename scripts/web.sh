@@ -10,20 +10,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode=${1:-serve}
-case $mode in
-build | serve) ;;
-*)
-    echo "usage: scripts/web.sh [build]" >&2
-    exit 2
-    ;;
-esac
+[[ $mode =~ ^(build|serve)$ ]] || { echo "usage: scripts/web.sh [build]" >&2; exit 2; }
+. scripts/lib.sh web
+need web
 
-scripts/install-deps.sh web
-
-version=$(emcc -dumpversion 2>/dev/null) || {
-    echo "web: emcc does not run" >&2
-    exit 1
-}
+version=$(emcc -dumpversion 2>/dev/null) || { echo "web: emcc does not run" >&2; exit 1; }
 echo "web: Emscripten $version"
 
 out=build-web
@@ -31,7 +22,7 @@ log=$out/build.log
 mkdir -p "$out"
 if ! { cmake --preset web >/dev/null && cmake --build --preset web; } >"$log" 2>&1; then
     cat "$log" >&2
-    grep -q '^web: SKIP:' "$log" && exit 77
+    grep -q '^web: skipped:' "$log" && exit 77
     # Only GL and GLUT entry points are Emscripten's to supply; any other
     # missing name is a fault in web/.
     missing=$(grep -oE 'undefined symbol: [A-Za-z_0-9]+' "$log" | awk '{print $3}' | sort -u |
@@ -40,11 +31,7 @@ if ! { cmake --preset web >/dev/null && cmake --build --preset web; } >"$log" 2>
     for name in $missing; do
         [[ $name =~ ^(emscripten_)?glu?t?[A-Z] ]] || lacking=''
     done
-    if [[ -n $lacking ]]; then
-        echo "web: Emscripten $version lacks ${missing}which the page needs; it cannot be built" \
-            "with this version" >&2
-        exit 77
-    fi
+    [[ -z $lacking ]] || skip "Emscripten $version lacks ${missing}which the page needs"
     exit 1
 fi
 stat -c 'web: %s bytes %n' "$out"/index.html "$out"/index.js "$out"/index.wasm

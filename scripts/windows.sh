@@ -1,47 +1,27 @@
 #!/usr/bin/env bash
 # The program for 64-bit Windows, cross-compiled with MinGW-w64. Installs what
 # is missing, builds Debian's freeglut source for this release once as a static
-# library (again only when its version changes), then the preset `windows`:
-# build-windows/bumpmap.exe and the zip a Windows user unpacks.
-# Usage: scripts/windows.sh         build
-#        scripts/windows.sh run     build, then run it under Wine on $DISPLAY
-#        scripts/windows.sh test    test the exe under Wine with bumpmap-drive
-#                                   ($BUMPMAP_DRIVE): at every state of
-#                                   tests/steps.txt exactly the desktop's pixels
-#                                   ($BUMPMAP_FRAMES); Escape and the window
-#                                   manager's close each end it with status 0,
-#                                   printing nothing. Exits 77 without Wine.
-#        scripts/windows.sh freeglut  only freeglut, for builds elsewhere
-#                                   (scripts/release.sh)
-#        scripts/windows.sh setup   only freeglut and Wine
+# library, then the preset `windows`: build-windows/bumpmap.exe and the zip a
+# Windows user unpacks.
+# Usage: scripts/windows.sh            build
+#        scripts/windows.sh run        build, then run it under Wine on $DISPLAY
+#        scripts/windows.sh test       test the exe under Wine with bumpmap-drive
+#            ($BUMPMAP_DRIVE): at every state of tests/steps.txt exactly the
+#            desktop's pixels ($BUMPMAP_FRAMES); Escape and the window manager's
+#            close each end it with status 0, printing nothing
+#        scripts/windows.sh freeglut   only freeglut, anew if its version changed,
+#            for builds elsewhere (scripts/release.sh)
+#        scripts/windows.sh setup      only freeglut, as above, and Wine
+# Exits 77, saying why, where this Debian has no Wine to test with.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
+. scripts/lib.sh windows
+mode=${1:-build}
+[[ $mode =~ ^(build|run|test|freeglut|setup)$ ]] ||
+    { echo "usage: scripts/windows.sh [run|test|freeglut|setup]" >&2; exit 2; }
 build_dir=build-windows
 freeglut_prefix=$build_dir/freeglut
 sources_dir=$build_dir/apt
-
-case ${1:-build} in
-build | run | test | freeglut | setup) ;;
-*)
-    echo "usage: scripts/windows.sh [run|test|freeglut|setup]" >&2
-    exit 2
-    ;;
-esac
-
-# Wine, which not every Debian release has.
-install_wine() {
-    scripts/install-deps.sh windows-test && return 0
-    # A name other packages mention is known to apt-cache show even with no
-    # package behind it: what counts is whether there is one to install.
-    local candidate
-    candidate=$(apt-cache policy wine 2>/dev/null | awk '/Candidate:/ { print $2 }')
-    if [[ -z $candidate || $candidate == "(none)" ]]; then
-        echo "windows: skipped: this Debian has no wine package to run the exe with"
-        exit 77
-    fi
-    exit 1
-}
 
 # Its own Wine prefix, apart from the one of `run`: a Wine session belongs to
 # the X display its first program opened, and waiting for it to end would wait
@@ -62,7 +42,7 @@ wine_prefix() {
 test_exe() {
     : "${BUMPMAP_DRIVE:?run it as ctest --preset test -L windows}"
     [[ -f $build_dir/bumpmap.exe ]] || { echo "windows: no $build_dir/bumpmap.exe to test" >&2; exit 1; }
-    install_wine
+    need windows-test
     wine_prefix
     # Wine hands DISPLAY on into the Windows environment, where freeglut would
     # take it for a device name and complain; cmd clears it there, and the
@@ -77,48 +57,8 @@ test_exe() {
     return $status
 }
 
-scripts/install-deps.sh windows
-[[ ${1:-build} != test ]] || { test_exe; exit; }
-
-# This machine's Debian entries for its own release $1, as source entries:
-# from one-line .list files...
-one_line_source_entries() {
-    local file
-    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [[ -f $file ]] || continue
-        # deb [options] URI SUITE COMPONENTS...
-        awk -v codename="$1" '$1 == "deb" {
-                suite = 3
-                if ($2 ~ /^\[/) for (i = 2; i <= NF; i++) if ($i ~ /\]$/) { suite = i + 2; break }
-                if ($suite == codename) { $1 = "deb-src"; print }
-            }' "$file"
-    done
-}
-
-# ...and from deb822 .sources files: of each entry of type deb that names the
-# release, a deb-src entry for that release alone.
-deb822_source_entries() {
-    local file
-    for file in /etc/apt/sources.list.d/*.sources; do
-        [[ -f $file ]] || continue
-        awk -v codename="$1" 'BEGIN { RS = ""; FS = "\n" }
-            {
-                types = suites = body = ""; enabled = "yes"
-                for (i = 1; i <= NF; i++) {
-                    if ($i ~ /^#/) continue
-                    key = tolower(substr($i, 1, index($i, ":") - 1))
-                    value = substr($i, index($i, ":") + 1)
-                    if (key == "types") types = " " value " "
-                    else if (key == "suites") suites = " " value " "
-                    else if (key == "enabled") enabled = value
-                    else body = body $i "\n"
-                }
-                gsub(/[ \t]+/, " ", types); gsub(/[ \t]+/, " ", suites); gsub(/ /, "", enabled)
-                if (enabled != "no" && types ~ / deb / && suites ~ (" " codename " "))
-                    printf "Types: deb-src\nSuites: %s\n%s\n", codename, body
-            }' "$file"
-    done
-}
+need windows
+[[ $mode != test ]] || { test_exe; exit; }
 
 # When a mirror lacks Debian's packaging of this release's freeglut, builds
 # the upstream tarball that the same Debian source ships (shared by every
@@ -141,23 +81,20 @@ unpack_upstream_tarball() {
     tar -xf "$work/$name" -C "$work/source" --strip-components=1
 }
 
-# Fetches Debian's freeglut source through a private apt sources folder, so
-# the machine's own apt configuration stays as it is, and builds it with the
-# same toolchain file as the program. Prints nothing when it is up to date.
+# Debian's freeglut source for this release, fetched from the mirror of this
+# machine's apt through a private sources folder (the machine's own apt
+# configuration stays as it is) and built with the same toolchain file as the
+# program. Only the set-up looks for a newer version; a build takes the one
+# built. Prints nothing when it is up to date.
 build_freeglut() {
-    local codename version
-    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-    [[ -n $codename ]] || { echo "windows: /etc/os-release names no release" >&2; return 1; }
+    [[ ! -f $freeglut_prefix/version || $mode =~ ^(setup|freeglut)$ ]] || return 0
+    local mirror version
+    mirror=$(debian_mirror)
     mkdir -p "$sources_dir/lists/partial"
-    one_line_source_entries "$codename" >"$sources_dir/debian.list"
-    deb822_source_entries "$codename" >"$sources_dir/debian.sources"
-    if [[ ! -s $sources_dir/debian.sources && ! -s $sources_dir/debian.list ]]; then
-        echo "windows: no Debian entry for $codename in /etc/apt/sources.list{,.d}" >&2
-        return 1
-    fi
-    local private=(-o Dir::Etc::SourceList=/dev/null
-        -o "Dir::Etc::SourceParts=$PWD/$sources_dir"
-        -o "Dir::State::Lists=$PWD/$sources_dir/lists")
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $codename main" \
+        >"$sources_dir/debian.list"
+    local private=(-o "Dir::Etc::SourceList=$PWD/$sources_dir/debian.list"
+        -o "Dir::Etc::SourceParts=$PWD/$sources_dir/none" -o "Dir::State::Lists=$PWD/$sources_dir/lists")
     # apt's download user cannot reach a folder under root's home, and would
     # say so for every file; the files are root's own here anyway.
     [[ $(id -u) != 0 ]] || private+=(-o APT::Sandbox::User=root)
@@ -169,9 +106,7 @@ build_freeglut() {
     version=$(apt-cache "${private[@]}" showsrc freeglut 2>/dev/null |
         awk '/^Version:/ { print $2; exit }')
     [[ -n $version ]] || { echo "windows: Debian's sources have no freeglut" >&2; return 1; }
-    if [[ -f $freeglut_prefix/version && $(cat "$freeglut_prefix/version") == "$version" ]]; then
-        return 0
-    fi
+    [[ ! -f $freeglut_prefix/version || $(cat "$freeglut_prefix/version") != "$version" ]] || return 0
 
     echo "windows: building Debian's freeglut $version for Windows (once)"
     local work=$build_dir/freeglut-source
@@ -209,9 +144,9 @@ build_freeglut() {
 }
 
 build_freeglut
-[[ ${1:-build} != freeglut ]] || exit 0
-if [[ ${1:-build} == setup ]]; then
-    install_wine
+[[ $mode != freeglut ]] || exit 0
+if [[ $mode == setup ]]; then
+    need windows-test
     wine_prefix
     exit 0
 fi
@@ -219,10 +154,7 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$(nproc)"
 echo "windows: $build_dir/bumpmap.exe and $(ls "$build_dir"/bumpmap-*-windows-x86_64.zip)"
 
-case ${1:-build} in
-run)
-    scripts/install-deps.sh windows-run
-    export WINEPREFIX=$PWD/$build_dir/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    exec wine cmd /c "set DISPLAY=&& $build_dir\\bumpmap.exe"
-    ;;
-esac
+[[ $mode == run ]] || exit 0
+need windows-run
+export WINEPREFIX=$PWD/$build_dir/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+exec wine cmd /c "set DISPLAY=&& $build_dir\\bumpmap.exe"

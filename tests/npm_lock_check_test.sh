@@ -4,7 +4,7 @@
 # Usage: npm_lock_check_test.sh SOURCE_DIR WORK_DIR
 set -eu
 source_dir=$1 work=$2
-command -v node >/dev/null || { echo "skipped: no node on PATH to run the check with"; exit 77; }
+command -v node >/dev/null || { echo "npm-lock-check: skipped: no node on PATH to run the check with"; exit 77; }
 check="$source_dir/scripts/npm-lock-check.js"
 mkdir -p "$work"
 

@@ -8,13 +8,13 @@
 # show the hand-off; the calls in main's code and their arguments do. Fails
 # too when the exe's version resource, which Windows shows in its Properties,
 # does not give VERSION as its file and product version, when it has no icon
-# named GLUT_ICON (the one freeglut gives its window, and Explorer shows), or
-# when it still carries debug sections.
-# Usage: tests/windows_exe_check.sh OBJDUMP EXE VERSION MAIN_OBJECT [OBJECT...]
+# named GLUT_ICON (the one freeglut gives its window, and Explorer shows) with
+# the images of ICON, or when it still carries debug sections.
+# Usage: tests/windows_exe_check.sh OBJDUMP EXE VERSION ICON MAIN_OBJECT [OBJECT...]
 # (the exe's objects in link order, main.cpp's first; the others are not read)
 set -euo pipefail
 
-objdump=$1 exe=$2 version=$3 main_object=$4
+objdump=$1 exe=$2 version=$3 icon=$4 main_object=$5
 failed=false
 
 # The resource's strings are UTF-16, each value right after its name.
@@ -28,11 +28,15 @@ for name in FileVersion ProductVersion; do
     fi
 done
 
-# A resource's name is stored in UTF-16 after its length, here 9: a tab.
-if ! strings -a -e l -n 3 "$exe" | grep -qx $'\tGLUT_ICON'; then
-    echo "windows-exe-check: $exe has no icon named GLUT_ICON" >&2
+# The icon, read back by icoutils' wrestool as Explorer reads it: every image
+# of the icon file that was packed.
+carried=$(mktemp)
+wrestool -x --type=14 --name=GLUT_ICON -o "$carried" "$exe" 2>/dev/null || true
+if [[ ! -s $carried || $(icotool -l "$carried") != "$(icotool -l "$icon")" ]]; then
+    echo "windows-exe-check: $exe has no icon named GLUT_ICON with the images of $icon" >&2
     failed=true
 fi
+rm -f "$carried"
 debug=$("$objdump" -h "$exe" | awk '$2 ~ /^\.debug/ { printf " %s", $2 }')
 if [[ -n $debug ]]; then
     echo "windows-exe-check: $exe is not stripped: it has the sections$debug" >&2

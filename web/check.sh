@@ -5,7 +5,7 @@
 # draws no wireframe. The page's CMake build runs it.
 # Usage: web/check.sh calls SRC_OBJECT... -- WEB_OBJECT...   (before the link)
 #        web/check.sh page INDEX_JS                          (after it)
-# Exits 77, with a line starting "web: SKIP:", when this Emscripten's tools
+# Exits 77, with a line starting "web: skipped:", when this Emscripten's tools
 # cannot read its own objects, so the calls cannot be checked.
 set -euo pipefail
 
@@ -29,7 +29,7 @@ check_calls() {
         nm=$(em-config LLVM_ROOT 2>/dev/null)/llvm-nm
         [[ -x $nm ]] || nm=$(compgen -c llvm-nm | sort -V | tail -n1)
         "$nm" "${program[0]}" >/dev/null 2>&1 || {
-            echo "web: SKIP: neither emnm nor llvm-nm reads Emscripten's objects here;" \
+            echo "web: skipped: neither emnm nor llvm-nm reads Emscripten's objects here;" \
                 "the page's GL calls cannot be checked, so it is not built" >&2
             exit 77
         }

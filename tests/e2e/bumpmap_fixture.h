@@ -17,7 +17,8 @@ namespace e2e {
 
 // Only how long a failure takes to show: waits end on what they wait for.
 // Generous, as a machine busy with other work can keep the program waiting
-// for seconds.
+// for seconds: a window comes in under a second and a frame in milliseconds
+// on a quiet machine, and in a few seconds with four times its cores busy.
 constexpr milliseconds startTimeout{60000};
 constexpr milliseconds frameTimeout{60000};
 // A frame takes under 10 ms here (Mesa's software rasteriser); this long

@@ -126,10 +126,12 @@ TEST_F(OrbitTest, ReturnStartsTheOrbitAndReturnStopsIt)
     }
 
     press(XK_Return);
-    const Image stopped = settle();
-    EXPECT_FALSE(waitForChange(display(), window(), stopped, milliseconds(1000)))
-        << "the light still moves";
-    const auto marker = findMarker(stopped, projectMarker(ViewAngles{}, 450, 300));
+    // Orbiting, the program draws from its idle callback and never sleeps: once
+    // it has slept for the quiet time with no CPU time and the same picture,
+    // the orbit has stopped. No fixed time for frames that must not come.
+    const auto stopped = waitForStill(display(), window(), program(), quietTime, frameTimeout);
+    ASSERT_TRUE(stopped) << "the light still moves";
+    const auto marker = findMarker(*stopped, projectMarker(ViewAngles{}, 450, 300));
     ASSERT_TRUE(marker);
     EXPECT_LE(fitLightAngle(*marker, ViewAngles{}, 450, 300).distance, markerTolerance);
 }

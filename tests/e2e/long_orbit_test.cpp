@@ -80,6 +80,7 @@ class LongOrbitTest : public BumpmapTest {
                 ADD_FAILURE() << "the orbit stopped after " << frames_ << " frames";
                 return false;
             }
+            // How often it looks, not a wait: each look counts every step since.
             std::this_thread::sleep_for(milliseconds(100));
             const Image picture = grab(display(), window());
             // A slow machine shows the same frame to several looks; only a
@@ -115,6 +116,8 @@ class LongOrbitTest : public BumpmapTest {
     int framesSeen() const { return frames_; }
 
   private:
+    // Only how long a stopped orbit takes to fail: with four times the cores
+    // busy the light still steps several times a second.
     static constexpr std::chrono::seconds stallTimeout{60};
     int angle_ = 0;
     int frames_ = 0;

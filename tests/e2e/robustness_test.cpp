@@ -68,7 +68,8 @@ TEST_F(StormTest, RandomKeysAndResizesDownToOnePixelHigh)
         angles.rotZ += key == XK_Prior ? 1 : key == XK_Next ? -1 : 0;
         returns += key == XK_Return;
         // Pace the keys a little, so that frames and resizes mix with them
-        // rather than all keys arriving in one batch.
+        // rather than all keys arriving in one batch. Not a wait for anything:
+        // the checks at the end hold however the keys and frames interleave.
         std::this_thread::sleep_for(milliseconds(2));
     }
     ASSERT_EQ(resizes, 100);
@@ -174,6 +175,7 @@ TEST(DisplayOptionTest, MissingServerEndsWithAMessageAndFailureStatus)
     EXPECT_NE(WEXITSTATUS(*status), 0);
     EXPECT_NE(program.errors().find("'" + missing + "'"), std::string::npos)
         << "stderr: " << program.errors();
+    // One look, no wait: the program has ended, so no window can come.
     EXPECT_EQ(waitForWindow(server.display(), "Bump mapping", milliseconds(0)), 0u);
 }
 

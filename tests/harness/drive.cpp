@@ -75,6 +75,7 @@ struct Options {
     std::string compareDir;
     std::string mesaFrom;
     std::string end = "escape";
+    // Only how long a failure takes to show: every wait ends on what it waits for.
     milliseconds timeout{60000};
     std::vector<std::string> command;
 };

@@ -33,6 +33,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How often a wait looks again; each wait ends on its condition or deadline.
 constexpr milliseconds pollInterval{10};
 
 // The window may vanish between two requests (the program quit); that must
@@ -103,9 +104,10 @@ XServer::XServer(const std::string &screen)
     close(devNull);
     close(fds[1]);
 
-    // Xvfb writes the display number once it accepts connections.
+    // Xvfb writes the display number once it accepts connections. The
+    // deadline only bounds a failure: it starts in well under a second.
     std::string number;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
     pollfd pfd{fds[0], POLLIN, 0};
     while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
         if (poll(&pfd, 1, 100) <= 0)
@@ -199,6 +201,8 @@ void Program::readOutput(int outFd, int errFd)
     int open = 2;
     while (open > 0) {
         const bool ended = ended_;
+        // Returns as soon as there is output; the 50 ms are how soon it sees
+        // that the program has ended.
         const int ready = poll(fds, 2, ended ? 0 : 50);
         if (ready < 0 && errno == EINTR)
             continue;
@@ -255,7 +259,7 @@ std::optional<int> Program::waitForExit(milliseconds timeout)
 {
     const auto deadline = Clock::now() + timeout;
     while (running() && Clock::now() < deadline)
-        std::this_thread::sleep_for(milliseconds(5));
+        std::this_thread::sleep_for(milliseconds(5)); // how often it looks
     return status_;
 }
 

@@ -19,7 +19,6 @@ that are not there are made by the harness ($BUMPMAP_DRIVE) from the program
 import math
 import os
 import re
-import shutil
 import statistics
 import subprocess
 import sys
@@ -784,18 +783,17 @@ def measure():
 
 
 def unavailable(engine):
-    """Why the engine cannot run here, or None."""
-    needed = {"chromium": ["chromium", "chromedriver"],
-              "firefox": ["firefox-esr", "xdotool"],
-              "webkitgtk": ["WebKitWebDriver"]}[engine.name]
-    missing = [name for name in needed if not shutil.which(name)]
+    """Why the engine cannot run here, or None: one of its Debian packages
+    (engine.packages) is not installed."""
+    def installed(package):
+        status = subprocess.run(["dpkg-query", "-W", "-f=${Status}", package],
+                                capture_output=True, text=True, check=False)
+        return status.stdout == "install ok installed"
+
+    missing = [entry.replace("|", " or ") for entry in engine.packages
+               if not any(installed(package) for package in entry.split("|"))]
     if engine.name == "webkitgtk" and not engines.mini_browser():
         missing.append("MiniBrowser")
-    if engine.name == "firefox":
-        try:
-            import websocket  # noqa: F401 (only whether it is there)
-        except ImportError:
-            missing.append("python3-websocket")
     return f"{engine.name} needs {', '.join(missing)}, which are not installed" if missing else None
 
 
@@ -813,7 +811,7 @@ def main():
     engines.X_DISPLAY = os.environ.pop("DISPLAY", None)
     reason = unavailable(ENGINE)
     if reason:
-        print(f"browser_test: SKIPPED: {reason}", file=sys.stderr)
+        print(f"browser_test: skipped: {reason}", file=sys.stderr)
         sys.exit(77)
     if len(arguments) == 2 and arguments[0] == "--measure":
         PAGE_DIR = arguments[1]

@@ -66,6 +66,16 @@ HOOKS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page_hooks.js"
 FIRST_FRAMES = []
 
 
+def debian_packages(engine):
+    """The engine's Debian packages, as scripts/install-deps.sh lists them for
+    its job web-ENGINE: names, or "a|b" where either will do."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                          "install-deps.sh")
+    listed = subprocess.run([script, "--list", f"web-{engine}"], check=True,
+                            capture_output=True, text=True)
+    return tuple(listed.stdout.split())
+
+
 class WebGLDidNotStart(Exception):
     pass
 
@@ -373,7 +383,7 @@ def save_png(address, path):
 class Chromium(Browser):
     name = "chromium"
     emulates_phone = True
-    packages = ("chromium", "chromium-driver")
+    packages = debian_packages(name)
 
     def start(self, phone):
         from selenium import webdriver
@@ -492,7 +502,7 @@ CONSOLE_CAPTURE = """<script>
 class WebKitGTK(Chromium):
     name = "webkitgtk"
     emulates_phone = False
-    packages = ("webkit2gtk-driver",)
+    packages = debian_packages(name)
 
     def head(self):
         return CONSOLE_CAPTURE + super().head()
@@ -559,7 +569,7 @@ class WebKitGTK(Chromium):
 class Firefox(Browser):
     name = "firefox"
     changes_ratio = True
-    packages = ("firefox-esr", "python3-websocket")
+    packages = debian_packages(name)
 
     def start(self, phone):
         import bidi
