@@ -19,6 +19,7 @@ that are not there are made by the harness ($BUMPMAP_DRIVE) from the program
 import math
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
