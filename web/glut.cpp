@@ -121,7 +121,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int webFrame(void)
 // The canvas's drawing buffer, in pixels, and what it shows: one patch (0),
 // both side by side (1) or one above the other (2). The page calls it before
 // the frame that draws at that size.
-extern "C" EMSCRIPTEN_KEEPALIVE void webSetView(int layout, int width, int height)
+extern "C" EMSCRIPTEN_KEEPALIVE void webSetCanvas(int layout, int width, int height)
 {
     view = {pageLayout(layout), width, height};
     reshapeDue = true;
