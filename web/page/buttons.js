@@ -1,7 +1,7 @@
 'use strict';
-// The buttons send their keys. A click or tap takes no focus, and leaves none
-// on a control the keyboard had reached, so that the next key goes to the
-// demo. The step buttons send their key as the pointer goes down and repeat
+// The buttons send their keys. A click or tap gives the keyboard to the
+// picture, not the button, so that the next key goes to the demo (in another
+// page's frame too, which takes keys only while it has the focus). The step buttons send their key as the pointer goes down and repeat
 // it while it is held, as a held key does; the toggles act on the click. A
 // click from the keyboard (Space or Return on a focused button) sends the key
 // once.
@@ -17,7 +17,7 @@ window.addEventListener('blur', stopRepeat);
 for (var button of document.querySelectorAll('.buttons button')) {
   button.addEventListener('pointerdown', function (event) {
     event.preventDefault();
-    if (controlFocused()) document.activeElement.blur();
+    canvas.focus({ preventScroll: true });
   });
 }
 for (var button of document.querySelectorAll('.buttons button[data-key]')) {

@@ -12,7 +12,7 @@ var drag = null;
 canvas.addEventListener('pointerdown', function (event) {
   if (!event.isPrimary || event.button !== 0 || ended || !started) return;
   event.preventDefault();
-  if (controlFocused()) document.activeElement.blur();
+  canvas.focus({ preventScroll: true });
   canvas.setPointerCapture(event.pointerId);
   drag = { pointer: event.pointerId, x: event.clientX, y: event.clientY, across: 0, down: 0 };
 });

@@ -27,6 +27,7 @@ function drawFrame() {
   if (!Module._webFrame()) return;
   if (bumpmapStats.frames++ === 0) bumpmapStats.firstFrameAt = performance.now();
   if (pageLayout !== 0) labelHalves();
+  followView();
 }
 
 function giveView() {
@@ -41,7 +42,7 @@ function giveView() {
   viewGiven = view;
   canvas.width = width;
   canvas.height = height;
-  Module._webSetView(pageLayout, width, height);
+  Module._webSetCanvas(pageLayout, width, height);
 }
 
 new ResizeObserver(function (entries) {

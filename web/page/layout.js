@@ -2,15 +2,17 @@
 // The view is laid out as soon as there is a page to lay out, before the rest
 // of it arrives: a slow network shows each part as it comes, and nothing shown
 // may move. Layouts as the program takes them: 0 one patch, 1 both side by
-// side, where there is room for both at full size (in full screen, on a screen
-// wider than tall), 2 one above the other.
+// side, where there is room for both at full size (in full screen or another
+// page's frame, where the picture is wider than tall), 2 one above the other.
 var bothPatches = /[?&]compare\b/.test(location.search);
+var embedded = /[?&]embed\b/.test(location.search);
+document.body.classList.toggle('embedded', embedded);
 var pageLayout = 0;
 function fullScreenElement() {
   return document.fullscreenElement || document.webkitFullscreenElement || null;
 }
 function layOutPage() {
-  var wide = fullScreenElement() ? innerWidth >= innerHeight
+  var wide = fullScreenElement() || embedded ? innerWidth >= innerHeight
                                  : document.querySelector('main').clientWidth >= 900;
   pageLayout = !bothPatches ? 0 : wide ? 1 : 2;
   document.body.classList.toggle('both', bothPatches);

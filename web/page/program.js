@@ -25,6 +25,7 @@ function toProgram(key) {
   try {
     if (characterKeys.has(key)) Module._webKey(characterKeys.get(key));
     else Module._webSpecialKey(specialKeys.get(key));
+    followView(); // Return changes the view with no frame
   } catch (thrown) {
     if (!thrown || thrown.name !== 'ExitStatus') throw thrown;
     endDemo(thrown.status);
@@ -44,4 +45,7 @@ function endDemo(status) {
   for (var stop of whenEnded) stop();
 }
 var whenEnded = [];
-document.getElementById('restart').addEventListener('click', function () { location.reload(); });
+document.getElementById('restart').addEventListener('click', function () {
+  history.replaceState(null, '', openedAddress);
+  location.reload();
+});
