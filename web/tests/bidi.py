@@ -167,6 +167,9 @@ class Firefox:
         self.command("browsingContext.navigate",
                      {"context": self.context, "url": url, "wait": "complete"})
 
+    def back(self):
+        self.command("browsingContext.traverseHistory", {"context": self.context, "delta": -1})
+
     def reload(self):
         self.command("browsingContext.reload", {"context": self.context, "wait": "complete"})
 

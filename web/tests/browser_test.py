@@ -25,13 +25,14 @@ import subprocess
 import sys
 import time
 import unittest
+import urllib.parse
 
 from selenium.webdriver.common.keys import Keys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 import engines  # noqa: E402 (after the path above: it uses web/serve.py)
-from engines import CHROMIUM_FLAGS, KEYPAD_MINUS, KEYPAD_PLUS, PHONE, WebGLDidNotStart  # noqa: E402,F401
+from engines import CHROMIUM_FLAGS, KEYPAD_MINUS, KEYPAD_PLUS, PHONE, WebGLDidNotStart, save_png  # noqa: E402,F401
 
 # RMSE against the desktop frame, as a fraction of full scale. Filled views
 # differ only where a browser's rasteriser rounds an edge or a colour
@@ -140,7 +141,7 @@ def halves(frame, side_by_side, out):
             crop(frame, width, height - first, 0, first, out % 2))
 
 
-def open_page(query="", phone=False, page_in_parts=False, ratio=1):
+def open_page(query="", phone=False, page_in_parts=False, ratio=1, page="index.html"):
     """The page in a fresh browser of the engine under test. Under a heavy
     load headless Chromium now and then fails to create SwiftShader's WebGL
     context; the page then says so, and a second browser is tried. A page
@@ -148,7 +149,7 @@ def open_page(query="", phone=False, page_in_parts=False, ratio=1):
     ENGINE.page_dir = PAGE_DIR
     for attempt in range(3):
         try:
-            return ENGINE(query, phone, page_in_parts, ratio)
+            return ENGINE(query, phone, page_in_parts, ratio, page)
         except WebGLDidNotStart as error:
             print(f"\n  attempt {attempt + 1}: {error}", file=sys.stderr)
     raise AssertionError("WebGL did not start in three browsers")
@@ -193,6 +194,20 @@ class PageTest(unittest.TestCase):
             if index == 0:
                 self.browser.screenshot(self.out("page.png"))
             check_against_desktop(name, page, name, report, failures)
+        # The address has followed the view; a view given as an address opens
+        # the picture its keys give, pixel for pixel.
+        views, keys = {}, []
+        for name, step_keys in read_steps():
+            keys += step_keys
+            views[name] = view_address(view_after(keys))
+        self.browser.wait(lambda: self.browser.js("return location.hash") == views[name],
+                          f"the address {views[name]}")
+        for name in ("displaced-wireframe", "page-down", "pair-displaced-wireframe"):
+            self.browser.open("index.html" + views[name])
+            opened = self.browser.capture(self.out(f"address-{name}.png"))
+            self.assertEqual(rmse(opened, self.out(f"page-{name}.png")), 0.0,
+                             f"{views[name]} is not the picture its keys give")
+            check_against_desktop(f"{name}, from {views[name]}", opened, name, report, failures)
         print("\npage against the desktop program:\n" + "\n".join(report), file=sys.stderr)
         self.assertEqual(failures, [], "states where the page differs from the desktop")
         self.assert_console_clean()
@@ -308,16 +323,45 @@ class PageTest(unittest.TestCase):
                              FILLED_RMSE)
         self.assert_console_clean()
 
-    def test_unbound_keys_change_nothing(self):
-        start = self.browser.capture(self.out("unbound-start.png"))
-        before = self.browser.frames()
-        self.browser.keys("A", "q", "1", "=", Keys.HOME, Keys.END, Keys.INSERT, Keys.F2, Keys.TAB,
-                          Keys.BACKSPACE, Keys.DELETE)
+    def test_unbound_keys_and_bad_addresses_change_nothing(self):
+        browser = self.browser
+        start = browser.capture(self.out("unbound-start.png"))
+        before = browser.frames()
+        browser.keys("A", "q", "1", "=", Keys.HOME, Keys.END, Keys.INSERT, Keys.F2, Keys.TAB,
+                     Keys.BACKSPACE, Keys.DELETE)
         # A key the demo took would have asked for a frame as it came.
-        self.browser.settle()
-        self.assertEqual(self.browser.frames(), before, "an unbound key drew a frame")
-        self.assertEqual(rmse(start, self.browser.capture(self.out("unbound-after.png"))), 0.0)
+        browser.settle()
+        self.assertEqual(browser.frames(), before, "an unbound key drew a frame")
+        self.assertEqual(rmse(start, browser.capture(self.out("unbound-after.png"))), 0.0)
         self.assert_console_clean()
+        # An address's words the page cannot read are each refused, named in a
+        # note, as text, and the rest of the view opens; then the address is
+        # the view's own.
+        markup = "<img src=x onerror=window.injected=1>"
+        refused = ["tilt=1.5", "turn=abc", "light=1e999", "roll=NaN", "wobble", "displaced",
+                   "light=16777217", "wireframe=yes", markup]
+        words = ["displaced"] + refused[:-1] + [urllib.parse.quote(markup)]
+        long_tail = "x" * 300
+        for address, state, expected in (("#" + "&".join(words), "displaced", refused),
+                                         ("#displaced&wireframe&" + long_tail,
+                                          "displaced-wireframe", [long_tail[:24]])):
+            browser.open("index.html" + address)
+            note = browser.js("var note = document.getElementById('address-note');"
+                              "return note.hidden ? '' : note.textContent")
+            print(f"\n  {note}", file=sys.stderr)
+            for word in expected:
+                self.assertIn(f"“{word}", note, "a refused word not named")
+            self.assertIsNone(browser.js("return document.querySelector('img')"),
+                              "the address went into the page as markup")
+            self.assertIsNone(browser.js("return window.injected"))
+            report, failures = [], []
+            check_against_desktop(state, browser.capture(self.out(f"address-{state}.png")), state,
+                                  report, failures)
+            print("\n".join(report), file=sys.stderr)
+            self.assertEqual(failures, [], "the rest of the view did not open")
+            browser.wait(lambda: browser.js("return location.hash") ==
+                         view_address(view_after(keys_up_to(state))), "the view's own address")
+            self.assert_console_clean()
 
     def test_the_orbit_draws_every_degree_and_stops(self):
         """Return starts the light circling, a degree a frame: its first frames
@@ -340,9 +384,13 @@ class PageTest(unittest.TestCase):
         for degree, (frame, expected) in enumerate(zip(circled, by_hand), 1):
             self.assertEqual(rmse(frame, expected), 0.0,
                              f"frame {degree} of the orbit is not the light at {degree} degrees")
-        # Stopped, it asks for no frame: the page is as still as it was.
+        # Stopped, it asks for no frame: the page is as still as it was, and
+        # its address names where the light stopped.
         browser.settle()
         self.assertEqual(browser.frames(), stopped, "the orbit went on after Return")
+        light = int(browser.js("return Module._webViewValue(3)"))
+        browser.wait(lambda: browser.js("return location.hash") == f"#light={light}",
+                     "the address of the light where it stopped")
         self.assert_console_clean()
 
     def test_escape_ends_the_demo_visibly(self):
@@ -407,7 +455,7 @@ class HandsTest(unittest.TestCase):
         browser = self.browser
         browser.js(RECORD_PREVENTED_KEYS)
         order = ["picture"] + browser.js(
-            "return Array.from(document.querySelectorAll('.buttons button'))"
+            "return Array.from(document.querySelectorAll('.demo button, .demo a[href]'))"
             ".filter(b => b.getClientRects().length).map(b => b.title)")
         reached = []
         for _ in order:
@@ -426,7 +474,7 @@ class HandsTest(unittest.TestCase):
                          "the page took keys that the demo does not use")
         # On the focused "a" button, Space and Return press it, once each,
         # and the demo does not see them; its own keys still reach it.
-        self.keys(Keys.TAB, Keys.TAB)
+        self.keys(*[Keys.TAB] * order.index("a"))
         self.assertEqual(self.focused(), "a")
         before = browser.frames()
         self.keys(Keys.SPACE)
@@ -443,7 +491,7 @@ class HandsTest(unittest.TestCase):
         self.assertEqual(self.focused(), "a")
         self.assert_picture("bumped-wireframe", "keyboard-a-key-on-a")
         # Back on the picture, Space is the demo's again.
-        self.keys(Keys.TAB, Keys.TAB, shift=True)
+        self.keys(*[Keys.TAB] * order.index("a"), shift=True)
         self.assertEqual(self.focused(), "picture")
         browser.press("space")
         self.assert_picture("displaced-wireframe", "keyboard-space-on-picture")
@@ -452,6 +500,7 @@ class HandsTest(unittest.TestCase):
 
     def test_drag_turns_as_the_arrow_keys(self):
         browser = self.browser
+        history = browser.js("return history.length")
         browser.press(*keys_up_to("minus"))
         # Each state of tests/steps.txt reached by arrow keys alone, by a drag
         # of as many degrees and 0.4 of one more, which the page must drop.
@@ -465,6 +514,14 @@ class HandsTest(unittest.TestCase):
             self.assert_picture(state, f"drag-{state}")
         self.assertEqual(browser.js("return window.scrollY"), 0)
         self.assertEqual(page_messages(browser.console()), [])
+        # The address has followed the keys and the drags in place, so that
+        # Back leaves the page.
+        address = view_address(view_after(keys_up_to("down")))
+        browser.wait(lambda: browser.js("return location.hash") == address, f"the address {address}")
+        self.assertEqual(browser.js("return history.length"), history, "a history entry a change")
+        browser.back()
+        browser.wait(lambda: not browser.js("return location.href").startswith(browser.address("")),
+                     "Back to leave the page")
 
     def test_held_button_repeats_and_stops_on_release(self):
         browser = self.browser
@@ -507,6 +564,33 @@ def keys_up_to(last):
         if name == last:
             return keys
     raise AssertionError(f"no state {last} in tests/steps.txt")
+
+
+# Each key's change to the view, as the program makes it.
+VIEW_STEPS = {"Up": ("tilt", -1), "Down": ("tilt", 1), "Left": ("turn", -1), "Right": ("turn", 1),
+              "Prior": ("roll", 1), "Next": ("roll", -1), "plus": ("light", 1),
+              "minus": ("light", -1)}
+VIEW_START = (("tilt", 30), ("turn", 0), ("roll", 0), ("light", 0))
+
+
+def view_after(keys):
+    """The view the keys (X names) reach from the start."""
+    view = {"displaced": False, "wireframe": False, **dict(VIEW_START)}
+    for key in keys:
+        if key in ("space", "a"):
+            switch = "displaced" if key == "space" else "wireframe"
+            view[switch] = not view[switch]
+        else:
+            name, step = VIEW_STEPS[key]
+            view[name] += step
+    return view
+
+
+def view_address(view):
+    """A view's words in the page's address, as a person would write them."""
+    words = [switch for switch in ("displaced", "wireframe") if view[switch]]
+    words += [f"{name}={view[name]}" for name, start in VIEW_START if view[name] != start]
+    return "#" + "&".join(words) if words else ""
 
 
 class SlowNetworkTest(unittest.TestCase):
@@ -637,6 +721,97 @@ class SideBySideTest(unittest.TestCase):
         displaced = self.browser.last_frame(self.out("orbit-single-displaced.png"))
         self.assertLessEqual(rmse(right, displaced), FILLED_RMSE / 10)
         self.assertEqual(page_messages(self.browser.console()), [])
+
+
+class EmbedTest(unittest.TestCase):
+    """The page in a frame of a course page (course_page.html: 640 x 400,
+    allow="fullscreen"), at two device pixels to one."""
+
+    def setUp(self):
+        self.browser = open_page(ratio=2, page="course_page.html")
+        self.addCleanup(self.browser.close)
+
+    def demo(self, script, *arguments):
+        """A script run in the frame's page; its window is demo."""
+        return self.browser.js("var demo = window.demo();" + script, *arguments)
+
+    def demo_settled(self):
+        self.browser.wait(lambda: self.demo(
+            "return demo.frameRequested === false && demo.bumpmapTest.lastFrame !== null"),
+            "the frame's page to draw")
+
+    def test_fills_the_frame_and_takes_keys_only_with_the_focus(self):
+        browser = self.browser
+        browser.wait(lambda: self.demo("return demo.bumpmapStats !== undefined"
+                                       " && demo.bumpmapStats.frames > 0"), "the frame's first frame")
+        self.demo("demo.bumpmapTest.keepFrame = true; demo.viewGiven = ''; demo.requestFrame()")
+        self.demo_settled()
+        browser.wait(lambda: self.demo("return demo.document.getElementById('full-page').href")
+                     .endswith("/index.html#displaced"), "the link to the full page, with the view")
+        # The picture fills the frame above one row of buttons, at its device pixels.
+        shown = self.demo(
+            "var box = demo.canvas.getBoundingClientRect(), row = demo.document.querySelector('.buttons');"
+            "var tops = Array.from(row.children).filter(b => b.getClientRects().length)"
+            "    .map(b => b.getBoundingClientRect().top);"
+            "return {width: box.width, height: box.height, buffer: [demo.canvas.width, demo.canvas.height],"
+            " frame: [demo.innerWidth, demo.innerHeight], rowFits: row.scrollWidth <= row.clientWidth,"
+            " oneRow: new Set(tops).size === 1, bottom: row.getBoundingClientRect().bottom,"
+            " hint: demo.document.getElementById('focus-hint').hidden === false,"
+            " fullScreen: demo.document.getElementById('full-screen').getClientRects().length > 0}")
+        print(f"\n  in a 640 x 400 frame: the picture {shown['width']} x {shown['height']} CSS"
+              f" pixels, drawn {shown['buffer'][0]} x {shown['buffer'][1]}", file=sys.stderr)
+        self.assertEqual(shown["width"], shown["frame"][0], "the picture is not the frame's width")
+        self.assertLessEqual(shown["bottom"], shown["frame"][1], "the buttons are below the frame")
+        self.assertGreater(shown["height"], shown["frame"][1] - 60, "the picture leaves room unused")
+        self.assertEqual(shown["buffer"], [js_round(shown["width"] * 2), js_round(shown["height"] * 2)])
+        self.assertTrue(shown["rowFits"] and shown["oneRow"], "the buttons are not in one row that fits")
+        self.assertTrue(shown["hint"], "no word that the keys need the frame's focus")
+        self.assertTrue(shown["fullScreen"], "no full-screen button with allow=\"fullscreen\"")
+        report, failures = [], []
+        check_against_desktop("in the frame", save_png(self.demo("return demo.bumpmapTest.lastFrame"),
+                                                       os.path.join(OUT_DIR, "embedded.png")),
+                              "displaced", report, failures)
+        # The course page keeps its own keys and scrolling while it has the focus.
+        frames = self.demo("return demo.bumpmapStats.frames")
+        browser.keys("a", Keys.PAGE_DOWN)
+        browser.wait(lambda: browser.js("return window.scrollY > 0"), "the course page to scroll")
+        # Its scroll, smooth in some engines, has ended once it stands still
+        # over two animation frames.
+        browser.wait(lambda: browser.js_async(
+            "var done = arguments[0], at = scrollY;"
+            "requestAnimationFrame(() => requestAnimationFrame(() => done(scrollY === at)))"),
+            "the course page's scroll to end")
+        self.demo_settled()
+        self.assertEqual(self.demo("return demo.bumpmapStats.frames"), frames,
+                         "the demo took a key of the course page's")
+        self.assertEqual(browser.js("return hostKeys"), ["a", "PageDown"])
+        # A click on the picture gives the frame the keys; the course page
+        # neither sees them nor scrolls.
+        browser.click(browser.find("#demo"))
+        browser.wait(lambda: self.demo("return demo.document.getElementById('focus-hint').hidden"),
+                     "the focus word gone once the frame has the focus")
+        scrolled = browser.js("return window.scrollY")
+        browser.keys("a")
+        browser.wait(lambda: self.demo("return demo.bumpmapStats.frames") > frames, "a frame for a")
+        self.demo_settled()
+        check_against_desktop("in the frame, a", save_png(self.demo("return demo.bumpmapTest.lastFrame"),
+                                                          os.path.join(OUT_DIR, "embedded-a.png")),
+                              "displaced-wireframe", report, failures)
+        browser.keys(Keys.PAGE_DOWN)
+        browser.wait(lambda: self.demo("return demo.Module._webViewValue(2)") == -1, "PageDown's roll")
+        self.assertEqual(browser.js("return [hostKeys.length, window.scrollY]"), [2, scrolled],
+                         "the course page saw the demo's keys, or scrolled")
+        print("\n".join(report), file=sys.stderr)
+        self.assertEqual(failures, [], "the picture in the frame")
+        # Offline, the frame's page opens from the service worker's cache.
+        browser.wait(lambda: self.demo("return demo.navigator.serviceWorker.controller !== null"),
+                     "the service worker")
+        browser.stop_server()
+        self.demo("demo.bumpmapOldPage = true; demo.location.reload()")
+        browser.wait(lambda: self.demo("return demo.bumpmapOldPage === undefined"
+                                       " && demo.bumpmapStats !== undefined"
+                                       " && demo.bumpmapStats.frames > 0"), "the frame's page offline")
+        self.assertEqual(page_messages(browser.console()), [])
 
 
 class PhoneTest(unittest.TestCase):

@@ -59,8 +59,10 @@ KEYPAD_MINUS = Keys.SUBTRACT
 # A small phone, in CSS pixels, touch only, with three device pixels to one.
 PHONE = {"width": 360, "height": 740, "pixelRatio": 3.0, "touch": True}
 
-# What the tests read of the page (page_hooks.js), put into the copy they serve.
+# What the tests read of the page (page_hooks.js), put into the copy they
+# serve, and a page of their own that holds the page in a frame.
 HOOKS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page_hooks.js")
+COURSE_PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "course_page.html")
 
 # When each page load drew its first frame, in ms from navigation.
 FIRST_FRAMES = []
@@ -137,7 +139,7 @@ class Browser:
     emulates_phone = False
     page_dir = None
 
-    def __init__(self, query="", phone=False, page_in_parts=False, ratio=1):
+    def __init__(self, query="", phone=False, page_in_parts=False, ratio=1, page="index.html"):
         self.page_in_parts = page_in_parts
         self.ratio = PHONE["pixelRatio"] if phone else ratio
         self.server = serve.make_server(self.served_dir(), 0,
@@ -148,8 +150,9 @@ class Browser:
         try:
             self.start(phone)
             self.started = True
-            self.navigate(f"http://127.0.0.1:{self.server.server_address[1]}/index.html{query}")
-            self.loaded()
+            self.navigate(self.address(page + query))
+            if page == "index.html":
+                self.loaded()
         except BaseException:
             self.close()
             raise
@@ -161,6 +164,17 @@ class Browser:
     def head(self):
         with open(HOOKS, encoding="utf-8") as hooks:
             return f"<script>\n{hooks.read()}</script>\n"
+
+    def address(self, path):
+        """The address of a file of the page as this browser's server serves it."""
+        return f"http://127.0.0.1:{self.server.server_address[1]}/{path}"
+
+    def open(self, path):
+        """Opens another address of the page, and waits for its first frame:
+        loaded afresh, even where only the fragment differs."""
+        self.navigate("about:blank")
+        self.navigate(self.address(path))
+        self.loaded()
 
     def served_dir(self):
         if self.name not in Browser._served:
@@ -175,6 +189,7 @@ class Browser:
                 raise RuntimeError("index.html has no <head> for the tests' scripts")
             with open(page, "w", encoding="utf-8") as file:
                 file.write(html.replace("<head>", "<head>\n" + self.head(), 1))
+            shutil.copy(COURSE_PAGE, copy)
             Browser._served[self.name] = copy
         return Browser._served[self.name]
 
@@ -196,7 +211,13 @@ class Browser:
         try:
             self.wait(self.new_page_drawn, "the first frame", 60)
         except AssertionError as error:
-            raise AssertionError(f"{error}; console: {self.console()}") from None
+            try:
+                state = self.js("return [location.href, document.readyState, typeof bumpmapOldPage,"
+                                " typeof bumpmapStats == 'object' && bumpmapStats, started, ended,"
+                                " frameRequested]")
+            except Exception as failure:  # noqa: BLE001 (only to say more of the failure)
+                state = failure
+            raise AssertionError(f"{error}; the page: {state}; console: {self.console()}") from None
         if self.failure():
             raise WebGLDidNotStart(self.failure())
         if not self.page_in_parts:
@@ -283,7 +304,11 @@ class Browser:
 
     def on(self, element):
         """A pointer's move onto the element's centre, in view."""
-        self.js("arguments[0].scrollIntoView({block: 'nearest'})", element)
+        # Well inside the viewport: headless Chromium's pointer misses an
+        # element in the last tens of pixels above the viewport's bottom edge.
+        self.js("var box = arguments[0].getBoundingClientRect();"
+                "if (box.top < 0 || box.bottom > innerHeight - 80)"
+                "  arguments[0].scrollIntoView({block: 'center'})", element)
         return {"type": "pointerMove", "duration": 0, "x": 0, "y": 0, "origin": element}
 
     def click(self, element):
@@ -423,6 +448,9 @@ class Chromium(Browser):
         self.mark_page()
         self.driver.refresh()
         self.loaded()
+
+    def back(self):
+        self.driver.back()
 
     def quit(self):
         self.driver.quit()
@@ -600,6 +628,9 @@ class Firefox(Browser):
         self.mark_page()
         self.firefox.reload()
         self.loaded()
+
+    def back(self):
+        self.firefox.back()
 
     def quit(self):
         self.firefox.quit()
