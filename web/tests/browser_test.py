@@ -920,7 +920,7 @@ def measure_views(query, ratio):
     browser = open_page(query, ratio=ratio)
     try:
         results = []
-        browser.js("bumpmapTest.measuring = true")
+        browser.js("bumpmapTest.measuring = true; bumpmapTest.keepFrame = false")
         for _, keys in VIEWS:
             if keys:
                 browser.press(*keys)
