@@ -13,69 +13,10 @@ namespace {
 //   colour = scene + att * (ambient + max(n.L, 0) diffuse + [n.L > 0] max(n.h, 0)^s specular)
 // where L points from the vertex to a positional light (or is the direction
 // of a directional one) and h = normalize(L + (0, 0, 1)). The colour is then
-// interpolated across the polygon or line, as GL_SMOOTH does.
-const char *const vertexShaderSource = R"(
-attribute vec3 position;
-attribute vec3 normal;
-uniform mat4 modelView;
-uniform mat4 modelViewProjection;
-uniform mat3 normalMatrix;
-uniform bool lighting;
-uniform bool lightEnabled;
-uniform vec4 color;
-uniform vec4 sceneColor;
-uniform vec4 ambientProduct;
-uniform vec4 diffuseProduct;
-uniform vec4 specularProduct;
-uniform float shininess;
-uniform vec4 lightPosition;
-uniform vec3 attenuation;
-varying vec4 vertexColor;
-
-void main()
-{
-    vec4 eye = modelView * vec4(position, 1.0);
-    gl_Position = modelViewProjection * vec4(position, 1.0);
-    gl_PointSize = 1.0;
-    if (!lighting) {
-        vertexColor = color;
-        return;
-    }
-    vec4 lit = sceneColor;
-    if (lightEnabled) {
-        vec3 n = normalMatrix * normal;
-        vec3 toLight;
-        float att = 1.0;
-        if (lightPosition.w != 0.0) {
-            vec3 d = lightPosition.xyz / lightPosition.w - eye.xyz / eye.w;
-            float dist = length(d);
-            toLight = d / dist;
-            att = 1.0 / (attenuation.x + attenuation.y * dist + attenuation.z * dist * dist);
-        } else {
-            toLight = normalize(lightPosition.xyz);
-        }
-        vec4 sum = ambientProduct;
-        float nDotL = dot(n, toLight);
-        if (nDotL > 0.0) {
-            vec3 h = normalize(toLight + vec3(0.0, 0.0, 1.0));
-            sum += nDotL * diffuseProduct + pow(max(dot(n, h), 0.0), shininess) * specularProduct;
-        }
-        lit += att * sum;
-    }
-    lit.a = diffuseProduct.a;
-    vertexColor = clamp(lit, 0.0, 1.0);
-}
-)";
-
-const char *const fragmentShaderSource = R"(
-precision mediump float;
-varying vec4 vertexColor;
-
-void main()
-{
-    gl_FragColor = vertexColor;
-}
-)";
+// interpolated across the polygon or line, as GL_SMOOTH does. The shaders'
+// sources are lighting.vert and lighting.frag, which the page compiles too, as
+// soon as it has a context (page/context.js).
+#include "shaders.h"
 
 struct Uniforms {
     GLint modelView, modelViewProjection, normalMatrix, lighting, lightEnabled, color, sceneColor,
