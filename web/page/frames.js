@@ -25,7 +25,10 @@ function drawFrame() {
   giveView(); // asks for a redisplay, which this frame draws
   frameRequested = false;
   if (!Module._webFrame()) return;
-  if (bumpmapStats.frames++ === 0) bumpmapStats.firstFrameAt = performance.now();
+  if (bumpmapStats.frames++ === 0) {
+    bumpmapStats.firstFrameAt = performance.now();
+    setTimeout(function () { for (var then of whenDrawn) then(); });
+  }
   if (pageLayout !== 0) labelHalves();
   followView();
 }

@@ -1,8 +1,18 @@
 'use strict';
-// Once the page has all of its files, the service worker keeps them for the
-// next load, with or without the network (sw.js). A newer build's worker
-// takes over then too: this page has its files already.
-Module.postRun.push(function keepOffline() {
+// What makes the page an app that opens offline and installs to a home
+// screen: the manifest and its large icon, and the service worker, which keeps
+// the page's files for the next load, with or without the network (sw.js).
+// None of it is needed for the first frame, so it comes once that is drawn
+// (the tab's small icon is in the page: without it a browser asks for
+// /favicon.ico). A newer build's worker takes over then too: this page has
+// its files already.
+whenDrawn.push(function keepOffline() {
+  for (var link of [['manifest', 'manifest.webmanifest'], ['apple-touch-icon', 'icons/bumpmap-256.png']]) {
+    var element = document.createElement('link');
+    element.rel = link[0];
+    element.href = link[1];
+    document.head.appendChild(element);
+  }
   if (!('serviceWorker' in navigator)) return;
   navigator.serviceWorker.register('sw.js').then(function (registration) {
     var takeOver = function (worker) {

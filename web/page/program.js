@@ -1,18 +1,17 @@
 'use strict';
-// The program (index.js, index.wasm) and what the page knows of it: it has
-// started once main has run, and ended once Escape has called exit. Each of
-// the page's parts adds to Module.postRun what it does once it has started.
+// The program (index.js, index.wasm, start.js) and what the page knows of it:
+// it has started once main has run, and ended once Escape has called exit.
+// Each of the page's parts adds to Module.postRun what it does once it has
+// started.
 // bumpmapStats holds the figures anyone may read: frames drawn, when the
 // first came (ms from navigation) and the exit status.
 var canvas = document.getElementById('canvas');
 var started = false;
 var ended = false;
 var bumpmapStats = { frames: 0, firstFrameAt: null, exitStatus: null };
-var Module = {
-  canvas: canvas,
-  requestFrame: function () { requestFrame(); },
-  postRun: [function () { started = true; }]
-};
+Module.canvas = canvas;
+Module.requestFrame = function () { requestFrame(); };
+Module.postRun = [function () { started = true; }];
 
 // A key for the program: a character for its keyboard callback (its code), or
 // a named key for its special-key callback (GLUT's code).
@@ -45,6 +44,8 @@ function endDemo(status) {
   for (var stop of whenEnded) stop();
 }
 var whenEnded = [];
+// What waits for the first frame, run in the task after it.
+var whenDrawn = [];
 document.getElementById('restart').addEventListener('click', function () {
   history.replaceState(null, '', openedAddress);
   location.reload();
