@@ -9,6 +9,9 @@
 #        scripts/web-test.sh setup      installs every engine this Debian has
 #                                       and the npm tools, and builds the page
 #        scripts/web-test.sh --measure [ENGINE]   frame times per view instead
+#        scripts/web-test.sh --first-frame [LOADS [PAGE_DIR...]]   the first frame of
+#                                       cold visits in every engine, against a floor
+#                                       page (9 loads), and other builds' pages beside
 # Exits 77, saying why, when this Emscripten cannot build the page or this
 # Debian has no package for the engine.
 set -euo pipefail
@@ -17,8 +20,9 @@ cd "$(dirname "$0")/.."
 mode=${1:-}
 engine=${2:-chromium}
 [[ $mode == --measure ]] || engine=$mode
+[[ $mode == --first-frame ]] && engine=page
 [[ $engine =~ ^(chromium|firefox|webkitgtk|page|setup)$ ]] ||
-    { echo "usage: scripts/web-test.sh chromium|firefox|webkitgtk|page|setup|--measure [ENGINE]" >&2; exit 2; }
+    { echo "usage: scripts/web-test.sh chromium|firefox|webkitgtk|page|setup|--measure [ENGINE]|--first-frame [LOADS]" >&2; exit 2; }
 . scripts/lib.sh web-test
 
 # The page, with Debian's Emscripten, which not every release may have.
@@ -47,6 +51,13 @@ page) build_page ;;
 --measure)
     need "web-$engine"
     exec /usr/bin/python3 web/tests/browser_test.py --engine "$engine" --measure build-web
+    ;;
+--first-frame)
+    # The windowed engines need an X server: the harness's (ctest builds it).
+    drive=${BUMPMAP_DRIVE:-build-test/tests/harness/bumpmap-drive}
+    [[ -x $drive ]] || { echo "web-test: no $drive: cmake --build --preset test makes it" >&2; exit 1; }
+    exec "$drive" --run --screen 1380x900x24 -- /usr/bin/python3 web/tests/first_frame.py "${2:-9}" \
+        chromium,firefox,webkitgtk build-web "${@:3}"
     ;;
 *)
     : "${BUMPMAP_DRIVE:?run it as ctest --preset test -L web}" "${BUMPMAP_FRAMES:?}"
