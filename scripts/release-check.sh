@@ -36,6 +36,8 @@ if [[ $mode == arm64-program ]]; then
     dpkg-deb -x "$deb" "$root"
     exec scripts/arm64.sh window "$root/usr/bin/bumpmap"
 fi
+# A check that cannot run leaves no release of an earlier one for arm64-program.
+rm -rf "$one/dist"
 if [[ -n $(git status --porcelain --untracked-files=no) ]]; then
     git status --short
     skip "the tree has changes that are not committed, and a release is made of commits"
