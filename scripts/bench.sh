@@ -28,5 +28,5 @@ commit=$(git -C "$root" describe --always --dirty 2>/dev/null || echo unknown)
 "$build/bench/bumpmap_bench" --benchmark_out="$build/frame.json" --benchmark_out_format=json \
     --benchmark_context=commit="$commit" "$@" >&2
 mkdir -p "$root/bench/results"
-/usr/bin/python3 "$root/scripts/bench-report.py" "$build/frame.json" "$build/math.json" \
+/usr/bin/python3 "$root/bench/report.py" "$build/frame.json" "$build/math.json" \
     "$root/bench/results/latest.json"

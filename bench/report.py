@@ -3,7 +3,7 @@
 out the figures that take two benchmarks (frame / floor, math / frame), writes them as the JSON
 kept per commit in bench/results/ and prints the Markdown table of docs/benchmarks.md.
 
-Usage: scripts/bench-report.py FRAME_JSON MATH_JSON OUT_JSON
+Usage: bench/report.py FRAME_JSON MATH_JSON OUT_JSON
 """
 import json
 import sys
