@@ -44,6 +44,11 @@ make_sysroot() {
     debian_mmdebstrap --variant=extract --architectures=arm64 --include="$included" \
         --hook-dir=/usr/share/mmdebstrap/hooks/merged-usr "$codename" "$sysroot" \
         >build-arm64/mmdebstrap.log 2>&1 || { tail -n 5 build-arm64/mmdebstrap.log >&2; return 1; }
+    # From Debian 13 the packages put nothing in /lib, so the hook moves nothing
+    # and makes no link; qemu looks for the loader at /lib.
+    for dir in bin lib sbin; do
+        [[ -e $sysroot/$dir ]] || ln -s "usr/$dir" "$sysroot/$dir"
+    done
     rm -rf "${sysroot:?}"/{dev,usr/share/doc,usr/share/man,usr/share/locale}
     echo "arm64: sysroot of Debian $codename, $(du -sh "$sysroot" | cut -f1), made in $((SECONDS - started)) s"
     echo "$stamp" >build-arm64/sysroot.stamp
@@ -51,7 +56,8 @@ make_sysroot() {
 if [[ $mode == unit || $mode == window ]]; then
     [[ -f build-arm64/sysroot.stamp && -x build-arm64/bumpmap ]] ||
         { echo "arm64: no build-arm64/: scripts/arm64.sh builds it" >&2; exit 1; }
-elif [[ -f build-arm64/sysroot.stamp && $(cat build-arm64/sysroot.stamp) == "$stamp" ]]; then
+elif [[ -f build-arm64/sysroot.stamp && $(cat build-arm64/sysroot.stamp) == "$stamp" &&
+    -e $sysroot/lib/ld-linux-aarch64.so.1 ]]; then
     echo "arm64: sysroot of Debian $codename kept, $(du -sh "$sysroot" | cut -f1)"
 else
     make_sysroot
