@@ -193,9 +193,22 @@ class Session {
         auto first = e2e::waitForImage(display(), window_, drawn, options_.timeout);
         // A window made larger still shows its old frame in a corner until the
         // program has drawn at the new size: the first frame is the one the
-        // program leaves once it sleeps again.
-        if (first && options_.width > 0)
+        // program leaves once it sleeps again. On a busy machine it can look
+        // asleep before it has taken the resize in, so the frame counts only
+        // once the program, asked to draw again, draws the same.
+        if (first && options_.width > 0) {
             first = e2e::waitForStill(display(), window_, program_, resizeQuiet, options_.timeout);
+            for (int tries = 0; first; ++tries) {
+                if (tries == 5)
+                    fail("the frame at the new size changed each time it was drawn again");
+                e2e::exposeWindow(display(), window_);
+                const auto again =
+                    e2e::waitForStill(display(), window_, program_, resizeQuiet, options_.timeout);
+                if (again == first)
+                    break;
+                first = again;
+            }
+        }
         if (!first)
             fail("no frame within " + seconds());
         frame_ = *first;

@@ -458,6 +458,12 @@ bool resizeWindow(Display *display, Window window, int width, int height)
     return windowSize(display, window) == std::make_pair(width, height);
 }
 
+void exposeWindow(Display *display, Window window)
+{
+    XClearArea(display, window, 0, 0, 0, 0, True);
+    XSync(display, False);
+}
+
 void sendDeleteWindow(Display *display, Window window)
 {
     XEvent event{};

@@ -144,6 +144,9 @@ std::pair<int, int> windowPosition(Display *display, Window window);
 // Resizes as a user's drag would end, and waits until the server applied it.
 bool resizeWindow(Display *display, Window window, int width, int height);
 
+// Asks the window to be drawn again, as when a window over it goes away.
+void exposeWindow(Display *display, Window window);
+
 // What a window manager sends when the user clicks the close button.
 void sendDeleteWindow(Display *display, Window window);
 
