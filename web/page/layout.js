@@ -11,14 +11,14 @@ var pageLayout = 0;
 function fullScreenElement() {
   return document.fullscreenElement || document.webkitFullscreenElement || null;
 }
+function roomForBothSideBySide() {
+  return fullScreenElement() || embedded ? innerWidth >= innerHeight
+                                         : document.querySelector('main').clientWidth >= 900;
+}
 // One patch needs no measure of the page, which would lay it out before its
 // time.
 function layOutPage() {
-  var wide = function () {
-    return fullScreenElement() || embedded ? innerWidth >= innerHeight
-                                           : document.querySelector('main').clientWidth >= 900;
-  };
-  pageLayout = !bothPatches ? 0 : wide() ? 1 : 2;
+  pageLayout = !bothPatches ? 0 : roomForBothSideBySide() ? 1 : 2;
   document.body.classList.toggle('both', bothPatches);
   document.body.classList.toggle('side', pageLayout === 1);
   document.body.classList.toggle('stacked', pageLayout === 2);
