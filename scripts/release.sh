@@ -97,7 +97,7 @@ web_zip() {
         return 1
     fi
     mkdir -p "$page"
-    cp -r "$src"/build-web/{index.html,index.js,index.wasm,manifest.webmanifest,sw.js,icons,README.txt} "$page/"
+    cp -r "$src"/build-web/{index.html,manifest.webmanifest,sw.js,icons,README.txt} "$page/"
     cp "$src/LICENSE" "$page/LICENSE.txt"
     grep -qF "<footer>bumpmap $version</footer>" "$page/index.html" ||
         { echo "release: the page's footer does not give bumpmap $version" >&2; return 1; }

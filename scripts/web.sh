@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the demo as a web page with Debian's Emscripten (CMake preset web):
 # src/ as it is, plus the platform layer in web/ (the fixed-function GL that
-# WebGL lacks). The page is build-web/index.html with its .js and .wasm, plain
-# static files.
+# WebGL lacks). The page is build-web/index.html, its script and WebAssembly
+# inside it, with its service worker, manifest and icons: plain static files.
 # Usage: scripts/web.sh build   builds the page
 #        scripts/web.sh         builds it and serves it on 127.0.0.1 (PORT=8000 by default)
 # Exits 77, saying why, when this Emscripten lacks something the page needs.
@@ -34,7 +34,7 @@ if ! { cmake --preset web >/dev/null && cmake --build --preset web; } >"$log" 2>
     [[ -z $lacking ]] || skip "Emscripten $version lacks ${missing}which the page needs"
     exit 1
 fi
-stat -c 'web: %s bytes %n' "$out"/index.html "$out"/index.js "$out"/index.wasm
+stat -c 'web: %s bytes %n' "$out"/index.html
 
 [[ $mode == build ]] && exit 0
 exec /usr/bin/python3 web/serve.py "$out" "${PORT:-8000}"

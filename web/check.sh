@@ -4,7 +4,7 @@
 # legacy emulation, which lights every light as if it were directional and
 # draws no wireframe. The page's CMake build runs it.
 # Usage: web/check.sh calls SRC_OBJECT... -- WEB_OBJECT...   (before the link)
-#        web/check.sh page INDEX_JS                          (after it)
+#        web/check.sh page INDEX_HTML                          (after it)
 # Exits 77, with a line starting "web: skipped:", when this Emscripten's tools
 # cannot read its own objects, so the calls cannot be checked.
 set -euo pipefail
@@ -58,11 +58,11 @@ check_calls() {
 
 # A page that fails this is removed, so that no later build can take it as made.
 check_page() {
-    local script=$1
-    if grep -qE 'Legacy GL function|GLImmediate|LEGACY_GL_EMULATION' "$script"; then
+    local page=$1
+    if grep -qE 'Legacy GL function|GLImmediate|LEGACY_GL_EMULATION' "$page"; then
         echo "web: Emscripten linked its own legacy GL into the page; its picture would" \
             "not be the desktop's" >&2
-        rm -f "$script" "${script%.js}.html" "${script%.js}.wasm"
+        rm -f "$page"
         exit 1
     fi
 }

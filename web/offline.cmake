@@ -2,7 +2,7 @@
 # the icons beside the page, and the service worker with its cache named after
 # a hash of every file it keeps, so that each build's worker is a new one.
 # -D SOURCE=web/ -D ICONS=data/icons/hicolor -D OUT=build-web
-set(files index.html index.js index.wasm manifest.webmanifest)
+set(files index.html manifest.webmanifest)
 foreach(size 32 48 128 256)
   configure_file(${ICONS}/${size}x${size}/apps/bumpmap.png ${OUT}/icons/bumpmap-${size}.png COPYONLY)
   list(APPEND files icons/bumpmap-${size}.png)

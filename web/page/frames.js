@@ -12,7 +12,7 @@ var shownCss = null; // the canvas's CSS size, as last laid out
 var viewGiven = '';  // layout and size, as the program has them
 
 function requestFrame() {
-  if (frameRequested || ended) return;
+  if (frameRequested || ended || !started) return;
   frameRequested = true;
   requestAnimationFrame(drawFrame);
 }

@@ -1,17 +1,31 @@
 'use strict';
-// The program (index.js, index.wasm, start.js) and what the page knows of it:
-// it has started once main has run, and ended once Escape has called exit.
-// Each of the page's parts adds to Module.postRun what it does once it has
-// started.
+// The program and what the page knows of it: it has started once main has
+// run, and ended once Escape has called exit. Each of the page's parts adds to
+// Module.postRun what it does once it has started.
+// The program comes last in the page, its WebAssembly inside it, compiled and
+// run as it is parsed: it has started before the browser's first animation
+// frame, which draws the picture. Frames are asked for only from then on; one
+// asked for earlier would be drawn empty, and some browsers draw their second
+// frame long after their first.
 // bumpmapStats holds the figures anyone may read: frames drawn, when the
 // first came (ms from navigation) and the exit status.
 var canvas = document.getElementById('canvas');
 var started = false;
 var ended = false;
 var bumpmapStats = { frames: 0, firstFrameAt: null, exitStatus: null };
-Module.canvas = canvas;
-Module.requestFrame = function () { requestFrame(); };
-Module.postRun = [function () { started = true; }];
+var Module = {
+  canvas: canvas,
+  requestFrame: function () { requestFrame(); },
+  postRun: [function () {
+    started = true;
+    requestFrame();
+  }],
+  // Unless the page has said already why (no WebAssembly at all).
+  onAbort: function () {
+    if (document.getElementById('failed').hidden)
+      fail('The demo could not start its WebAssembly. Reloading the page may help.');
+  }
+};
 
 // A key for the program: a character for its keyboard callback (its code), or
 // a named key for its special-key callback (GLUT's code).

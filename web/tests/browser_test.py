@@ -594,8 +594,7 @@ def view_address(view):
 
 
 class SlowNetworkTest(unittest.TestCase):
-    """The page as a slow network brings it, shown part by part as it comes,
-    from a host that does not know WebAssembly's type."""
+    """The page as a slow network brings it, shown part by part as it comes."""
 
     def test_nothing_shown_moves_while_the_page_arrives(self):
         for query in ("", "?compare"):

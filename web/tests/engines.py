@@ -85,11 +85,7 @@ class WebGLDidNotStart(Exception):
 class PageInParts(serve.Handler):
     """Sends the page a kilobyte at a time, uncompressed, with a pause before
     each part, as a slow network does: the browser lays out and paints what
-    has come so far. And, as a host that does not know WebAssembly's type,
-    index.wasm as application/octet-stream, which streaming compilation
-    refuses."""
-
-    extensions_map = {**serve.Handler.extensions_map, ".wasm": "application/octet-stream"}
+    has come so far."""
 
     def send_head(self):
         if self.is_page():
