@@ -428,7 +428,8 @@ RECORD_PREVENTED_KEYS = (
 
 
 class HandsTest(unittest.TestCase):
-    """The page without a mouse, by drag, by a held button, and offline."""
+    """The page without a mouse, by drag, by a held button, offline and from
+    the disk."""
 
     def setUp(self):
         self.browser = open_page()
@@ -554,6 +555,13 @@ class HandsTest(unittest.TestCase):
         browser.stop_server()
         browser.refresh()
         self.assert_picture("start", "offline")
+
+    def test_opens_from_the_disk(self):
+        """index.html is the whole demo: opened as a file, it runs."""
+        self.browser.mark_page()
+        self.browser.navigate("file://" + os.path.join(self.browser.served_dir(), "index.html"))
+        self.browser.loaded()
+        self.assert_picture("start", "from-disk")
 
 
 def keys_up_to(last):

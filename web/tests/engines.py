@@ -220,6 +220,11 @@ class Browser:
             raise AssertionError(f"{error}; the page: {state}; console: {self.console()}") from None
         if self.failure():
             raise WebGLDidNotStart(self.failure())
+        # A frame drawn empty first would show the picture only with the
+        # browser's next, which some draw long after their first.
+        empty = self.js("return bumpmapTest.framesBeforeFirst")
+        if empty:
+            raise AssertionError(f"{empty} animation frame(s) ran before the first that drew")
         if not self.page_in_parts:
             FIRST_FRAMES.append(self.js("return bumpmapStats.firstFrameAt"))
         self.canvas = self.find("#canvas")

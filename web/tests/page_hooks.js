@@ -4,10 +4,11 @@
 // buffer (lastFrame, a PNG address) while keepFrame is set, each one in
 // recorded while it is an array, and while measuring, the page's own work in
 // the frame (ms, with the GPU drained first, so that only this frame's calls
-// count) and when it ended. keysSent counts the keys the program was given.
+// count) and when it ended. keysSent counts the keys the program was given,
+// framesBeforeFirst the animation frames that ran before the first that drew.
 'use strict';
 window.bumpmapTest = { keepFrame: false, lastFrame: null, recorded: null, measuring: false,
-                       work: [], times: [], keysSent: 0 };
+                       work: [], times: [], keysSent: 0, framesBeforeFirst: 0 };
 (function () {
   // Each key the program is given, however the page took it. Emscripten's
   // first call of an export puts the export itself in its place, hence the
@@ -43,6 +44,7 @@ window.bumpmapTest = { keepFrame: false, lastFrame: null, recorded: null, measur
       try {
         callback(time);
       } finally {
+        if (!stats || stats.frames === 0) test.framesBeforeFirst++;
         if (stats && stats.frames !== before) {
           var now = performance.now();
           if (test.measuring) {
