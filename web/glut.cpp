@@ -13,6 +13,7 @@
 // it hands over keys by what they mean (page/keys.js) and the canvas's size
 // in device pixels (page/frames.js).
 
+#include "pipeline.h"
 #include "side_by_side.h"
 
 #include <GL/glut.h>
@@ -59,6 +60,7 @@ int glutCreateWindow(const char * /*title*/)
         emscripten_webgl_create_context("#canvas", &attributes);
     if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS)
         return 0;
+    pipelineStart();
     return 1;
 }
 

@@ -1,8 +1,7 @@
 # Run by the build (cmake -P): the page's shell for Emscripten's link, from
 # page/index.html with its style sheet and scripts put inline, so that the page
-# is one file to fetch, the lighting shaders' sources where its scripts name
-# them, and project()'s version in its footer.
-# -D PAGE=web/page -D VERSION=1.0.0 -D SHADERS=web -D OUT=build-web/web/shell.html
+# is one file to fetch, and project()'s version in its footer.
+# -D PAGE=web/page -D VERSION=1.0.0 -D OUT=build-web/web/shell.html
 file(READ ${PAGE}/index.html html)
 string(REGEX MATCHALL "<link rel=\"stylesheet\" href=\"[a-z_]+\\.css\">|<script src=\"[a-z_]+\\.js\"></script>"
   parts "${html}")
@@ -16,10 +15,6 @@ foreach(part IN LISTS parts)
   endif()
 endforeach()
 string(REPLACE "@PROJECT_VERSION@" "${VERSION}" html "${html}")
-file(READ ${SHADERS}/lighting.vert vertex)
-file(READ ${SHADERS}/lighting.frag fragment)
-string(REPLACE "@LIGHTING_VERT@" "${vertex}" html "${html}")
-string(REPLACE "@LIGHTING_FRAG@" "${fragment}" html "${html}")
 file(WRITE ${OUT}.new "${html}")
 file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)
 file(REMOVE ${OUT}.new)

@@ -14,8 +14,7 @@ namespace {
 // where L points from the vertex to a positional light (or is the direction
 // of a directional one) and h = normalize(L + (0, 0, 1)). The colour is then
 // interpolated across the polygon or line, as GL_SMOOTH does. The shaders'
-// sources are lighting.vert and lighting.frag, which the page compiles too, as
-// soon as it has a context (page/context.js).
+// sources are lighting.vert and lighting.frag.
 #include "shaders.h"
 
 struct Uniforms {
@@ -24,6 +23,8 @@ struct Uniforms {
 };
 
 GLuint program = 0;
+GLuint shaders[2] = {0, 0};
+bool ready = false; // the program's outcome read, its uniforms found, its buffers made
 GLuint vertexBuffer = 0;
 GLuint indexBuffer = 0;
 Uniforms uniforms;
@@ -43,24 +44,24 @@ GLuint compile(GLenum type, const char *source)
     const GLuint shader = glCreateShader(type);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = "";
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "web layer: shader does not compile: %s\n", log);
-    }
     return shader;
 }
 
+// Reading whether a shader compiled waits for the browser to have done it,
+// so it waits for the first draw.
 void setUp()
 {
-    program = glCreateProgram();
-    glAttachShader(program, compile(GL_VERTEX_SHADER, vertexShaderSource));
-    glAttachShader(program, compile(GL_FRAGMENT_SHADER, fragmentShaderSource));
-    glBindAttribLocation(program, 0, "position");
-    glBindAttribLocation(program, 1, "normal");
-    glLinkProgram(program);
+    if (program == 0)
+        pipelineStart();
+    for (const GLuint shader : shaders) {
+        GLint ok = 0;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[1024] = "";
+            glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+            std::fprintf(stderr, "web layer: shader does not compile: %s\n", log);
+        }
+    }
     GLint ok = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok)
@@ -90,6 +91,7 @@ void setUp()
                           reinterpret_cast<const void *>(offsetof(PipelineVertex, position)));
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(PipelineVertex),
                           reinterpret_cast<const void *>(offsetof(PipelineVertex, normal)));
+    ready = true;
 }
 
 void sendState(const PipelineState &state)
@@ -158,12 +160,24 @@ void makeEdges(PipelinePrimitive primitive, int count)
 
 } // namespace
 
+void pipelineStart()
+{
+    program = glCreateProgram();
+    shaders[0] = compile(GL_VERTEX_SHADER, vertexShaderSource);
+    shaders[1] = compile(GL_FRAGMENT_SHADER, fragmentShaderSource);
+    for (const GLuint shader : shaders)
+        glAttachShader(program, shader);
+    glBindAttribLocation(program, 0, "position");
+    glBindAttribLocation(program, 1, "normal");
+    glLinkProgram(program);
+}
+
 void pipelineDraw(const PipelineVertex *vertices, int count, PipelinePrimitive primitive,
                   PipelineFill fill, const PipelineState &state)
 {
     if (count > maxVertices)
         count = maxVertices;
-    if (program == 0)
+    if (!ready)
         setUp();
     sendState(state);
     glBufferData(GL_ARRAY_BUFFER, count * static_cast<GLsizeiptr>(sizeof *vertices), vertices,

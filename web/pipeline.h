@@ -30,6 +30,10 @@ struct PipelineState {
     int lightEnabled;
 };
 
+// Compiles and links the lighting program, as soon as there is a context: the
+// browser does it while the page goes on to its first frame.
+void pipelineStart();
+
 // Draws one batch in one call: a triangle strip (a quad strip has the same
 // triangles), or its polygons' edges as indexed lines, or its vertices.
 void pipelineDraw(const PipelineVertex *vertices, int count, PipelinePrimitive primitive,
