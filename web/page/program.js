@@ -19,12 +19,7 @@ var Module = {
   postRun: [function () {
     started = true;
     requestFrame();
-  }],
-  // Unless the page has said already why (no WebAssembly at all).
-  onAbort: function () {
-    if (document.getElementById('failed').hidden)
-      fail('The demo could not start its WebAssembly. Reloading the page may help.');
-  }
+  }]
 };
 
 // A key for the program: a character for its keyboard callback (its code), or

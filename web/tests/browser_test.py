@@ -563,6 +563,18 @@ class HandsTest(unittest.TestCase):
         self.browser.loaded()
         self.assert_picture("start", "from-disk")
 
+    def test_says_so_when_its_webassembly_is_refused(self):
+        page = os.path.join(self.browser.served_dir(), "index.html")
+        broken = os.path.abspath(os.path.join(OUT_DIR, "broken-index.html"))
+        with open(page, encoding="utf-8") as original, open(broken, "w", encoding="utf-8") as copy:
+            copy.write(original.read().replace("<head>", "<head>\n<script>WebAssembly.Module ="
+                                               " function () { throw new WebAssembly.CompileError("
+                                               "'refused'); };</script>", 1))
+        self.browser.navigate("file://" + broken)
+        self.browser.wait(lambda: self.browser.failure(), "word that it could not start")
+        self.assertEqual(self.browser.failure(),
+                         "The demo could not start. Reloading the page may help.")
+
 
 def keys_up_to(last):
     """Every key from the first state to the state named last, in order."""
