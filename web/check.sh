@@ -4,7 +4,7 @@
 # legacy emulation, which lights every light as if it were directional and
 # draws no wireframe. The page's CMake build runs it.
 # Usage: web/check.sh calls SRC_OBJECT... -- WEB_OBJECT...   (before the link)
-#        web/check.sh page INDEX_HTML                          (after it)
+#        web/check.sh page INDEX_HTML                        (after it)
 # Exits 77, with a line starting "web: skipped:", when this Emscripten's tools
 # cannot read its own objects, so the calls cannot be checked.
 set -euo pipefail

@@ -51,8 +51,6 @@ GLuint compile(GLenum type, const char *source)
 // so it waits for the first draw.
 void setUp()
 {
-    if (program == 0)
-        pipelineStart();
     for (const GLuint shader : shaders) {
         GLint ok = 0;
         glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);

@@ -571,7 +571,7 @@ class HandsTest(unittest.TestCase):
                                                " function () { throw new WebAssembly.CompileError("
                                                "'refused'); };</script>", 1))
         self.browser.navigate("file://" + broken)
-        self.browser.wait(lambda: self.browser.failure(), "word that it could not start")
+        self.browser.wait(self.browser.failure, "word that it could not start")
         self.assertEqual(self.browser.failure(),
                          "The demo could not start. Reloading the page may help.")
 
