@@ -20,7 +20,6 @@
 // WebGL's own entry points for the calls that this layer also answers.
 extern "C" void emscripten_glEnable(GLenum cap);
 extern "C" void emscripten_glDisable(GLenum cap);
-extern "C" GLenum emscripten_glGetError(void);
 
 namespace {
 
@@ -448,7 +447,7 @@ GLenum glGetError(void)
         pendingError = GL_NO_ERROR;
         return error;
     }
-    return emscripten_glGetError();
+    return pipelineError();
 }
 
 // A sphere about the origin, from pole to pole along z, one triangle strip per

@@ -108,6 +108,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int webFrame(void)
     if (!redisplayPosted || displayCallback == nullptr)
         return 0;
     redisplayPosted = false;
+    pipelineFetchError();
     if (view.layout == PageLayout::single) {
         if (reshapeDue && reshapeCallback != nullptr)
             reshapeCallback(view.width, view.height);

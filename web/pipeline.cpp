@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+// WebGL's own glGetError: the layer's answers the program (fixed_function.cpp).
+extern "C" GLenum emscripten_glGetError(void);
+
 namespace {
 
 // OpenGL's lighting equation for one light, per vertex, as fixed-function GL
@@ -30,6 +33,7 @@ GLuint indexBuffer = 0;
 Uniforms uniforms;
 PipelineState lastState;
 bool stateSent = false;
+GLenum webglError = GL_NO_ERROR; // fetched before a frame, not yet reported
 
 // The line indices of the last batch shape; every strip of the patch has the
 // same shape, so they are made once.
@@ -168,6 +172,22 @@ void pipelineStart()
     glBindAttribLocation(program, 0, "position");
     glBindAttribLocation(program, 1, "normal");
     glLinkProgram(program);
+    // Sent now, not with the first frame's calls, they are compiled while the
+    // page goes on to that frame.
+    glFlush();
+}
+
+void pipelineFetchError()
+{
+    if (webglError == GL_NO_ERROR)
+        webglError = emscripten_glGetError();
+}
+
+unsigned int pipelineError()
+{
+    const GLenum error = webglError;
+    webglError = GL_NO_ERROR;
+    return error;
 }
 
 void pipelineDraw(const PipelineVertex *vertices, int count, PipelinePrimitive primitive,

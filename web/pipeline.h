@@ -38,3 +38,11 @@ void pipelineStart();
 // triangles), or its polygons' edges as indexed lines, or its vertices.
 void pipelineDraw(const PipelineVertex *vertices, int count, PipelinePrimitive primitive,
                   PipelineFill fill, const PipelineState &state);
+
+// WebGL answers glGetError only once the browser has run every call before
+// it, so asked after a frame's draws it would hold the frame until they are
+// drawn. It is asked before a frame's first call instead, when the calls
+// before are long done, and the layer's glGetError then gives that error,
+// once: a frame reports what WebGL saw go wrong before it.
+void pipelineFetchError();
+unsigned int pipelineError();

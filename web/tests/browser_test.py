@@ -548,6 +548,28 @@ class HandsTest(unittest.TestCase):
         self.assertEqual(browser.js("return bumpmapTest.keysSent"), sent + 1)
         self.assertEqual(page_messages(browser.console()), [])
 
+    def test_reports_an_error_that_only_webgl_sees_once(self):
+        """WebGL is asked for its error before a frame, not after it: the
+        program still reports an error made between two frames, once."""
+        browser = self.browser
+        browser.js("Module.ctx.enable(0x1234)")  # no such capability: INVALID_ENUM
+
+        def reported():
+            return [m for m in page_messages(browser.console()) if "Erreur OpenGL" in m]
+
+        def frame_after(key):
+            frames = browser.js("return bumpmapStats.frames")
+            self.keys(key)
+            browser.wait(lambda: browser.js("return bumpmapStats.frames") > frames, "a frame")
+
+        frame_after(Keys.ARROW_LEFT)
+        browser.wait(reported, "report of the error")
+        frame_after(Keys.ARROW_RIGHT)
+        frame_after(Keys.ARROW_LEFT)
+        reports = reported()
+        self.assertEqual(len(reports), 1, reports)
+        self.assertIn("Erreur OpenGL: 1280", reports[0])
+
     def test_second_load_draws_without_the_server(self):
         browser = self.browser
         browser.wait(lambda: browser.js("return navigator.serviceWorker.controller !== null"),

@@ -440,6 +440,7 @@ class Chromium(Browser):
         if phone:
             options.add_experimental_option("mobileEmulation", {"deviceMetrics": PHONE})
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        self.logged = []
         self.driver = webdriver.Chrome(service=LoopbackService("/usr/bin/chromedriver"),
                                        options=options)
 
@@ -480,8 +481,11 @@ class Chromium(Browser):
         return path
 
     def console(self):
-        return [{"level": entry["level"], "source": entry.get("source"),
-                 "message": entry["message"]} for entry in self.driver.get_log("browser")]
+        """Every message so far, as the other engines give them: chromedriver
+        gives each message once."""
+        self.logged += [{"level": entry["level"], "source": entry.get("source"),
+                         "message": entry["message"]} for entry in self.driver.get_log("browser")]
+        return list(self.logged)
 
     # The keys that a German, Nordic or Swiss keyboard has for '+' and '-',
     # each typed alone: their positions, and their Windows key codes.
