@@ -11,7 +11,8 @@
 #        scripts/web-test.sh --measure [ENGINE]   frame times per view instead
 #        scripts/web-test.sh --first-frame [LOADS [PAGE_DIR...]]   the first frame of
 #                                       cold visits in every engine, against a floor
-#                                       page (9 loads), and other builds' pages beside
+#                                       page and one with the page's text (9 loads),
+#                                       and other builds' pages beside
 # Exits 77, saying why, when this Emscripten cannot build the page or this
 # Debian has no package for the engine.
 set -euo pipefail

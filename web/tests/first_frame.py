@@ -10,9 +10,13 @@ profile, each page and the floor taken in turn, served as the tests serve them
 from navigation. Prints per engine and page the median and range, the page's
 own time (page - floor) and page / floor, as a Markdown table: another build's
 page beside this one's, measured in the same run, says what a change gave.
+A second floor, the page's text: the first page's HTML and style with the
+floor's script in place of every script, says how much of the page's own time
+its text and layout take in a fresh browser, and so how much is the program's.
 """
 
 import os
+import re
 import shutil
 import statistics
 import sys
@@ -50,6 +54,18 @@ def served_copy(page_dir, folder):
     return folder
 
 
+def text_floor(folder):
+    """floor-text.html beside the page: the page without its scripts, drawing
+    as the floor does."""
+    with open(os.path.join(folder, "index.html"), encoding="utf-8") as page:
+        html = re.sub(r"<script\b.*?</script>\n?", "", page.read(), flags=re.S)
+    with open(os.path.join(HERE, "floor.html"), encoding="utf-8") as floor:
+        draw = re.search(r"<script>.*?</script>", floor.read(), re.S).group(0)
+    with open(os.path.join(folder, "floor-text.html"), "w", encoding="utf-8") as out:
+        out.write(html.replace("</body>", draw + "\n</body>", 1))
+    return "floor-text.html"
+
+
 def spread(times):
     return f"{statistics.median(times):.0f} ({min(times):.0f}–{max(times):.0f})"
 
@@ -61,7 +77,8 @@ def main():
     try:
         served = [served_copy(page_dir, os.path.join(work, str(n)))
                   for n, page_dir in enumerate(page_dirs)]
-        visits = [(folder, "index.html") for folder in served] + [(served[0], "floor.html")]
+        visits = [(folder, "index.html") for folder in served] + [
+            (served[0], text_floor(served[0])), (served[0], "floor.html")]
         print("| engine | page | first frame, ms: median (range) | the page's own time (page − floor)"
               " | page ÷ floor |")
         print("|---|---|---|---|---|")
@@ -76,7 +93,7 @@ def main():
                 for visit in visits:
                     times[visit].append(cold_visit(engine, *visit))
             floor = statistics.median(times[visits[-1]])
-            for (folder, page), page_dir in zip(visits[:-1], page_dirs):
+            for (folder, page), page_dir in zip(visits[:-1], page_dirs + ["the page's text"]):
                 own = statistics.median(times[(folder, page)])
                 print(f"| {name} | {page_dir} | {spread(times[(folder, page)])} | {own - floor:+.0f}"
                       f" | {own / floor:.2f} |")
