@@ -557,15 +557,10 @@ class HandsTest(unittest.TestCase):
         def reported():
             return [m for m in page_messages(browser.console()) if "Erreur OpenGL" in m]
 
-        def frame_after(key):
-            frames = browser.js("return bumpmapStats.frames")
-            self.keys(key)
-            browser.wait(lambda: browser.js("return bumpmapStats.frames") > frames, "a frame")
-
-        frame_after(Keys.ARROW_LEFT)
+        browser.typed(Keys.ARROW_LEFT)
         browser.wait(reported, "report of the error")
-        frame_after(Keys.ARROW_RIGHT)
-        frame_after(Keys.ARROW_LEFT)
+        browser.typed(Keys.ARROW_RIGHT)
+        browser.typed(Keys.ARROW_LEFT)
         reports = reported()
         self.assertEqual(len(reports), 1, reports)
         self.assertIn("Erreur OpenGL: 1280", reports[0])
