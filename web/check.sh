@@ -9,10 +9,11 @@
 # cannot read its own objects, so the calls cannot be checked.
 set -euo pipefail
 
-# Calls that WebGL does as the desktop does. GLUT is web/'s own (glut.cpp):
-# Emscripten's runs the idle callback from a timer and reads keys through a
-# table of key codes that differs between browsers and layouts.
-from_emscripten=(glClear glDepthFunc glFlush glViewport)
+# Every call must be web/'s, even those WebGL has: the layer holds filled
+# draws back (pipeline.h), so a call straight to WebGL could overtake them.
+# GLUT is web/'s own too (glut.cpp): Emscripten's runs the idle callback from
+# a timer and reads keys through a table of key codes that differs between
+# browsers and layouts.
 
 check_calls() {
     local program=() layer=()
@@ -42,7 +43,7 @@ check_calls() {
         exit 1
     }
     declare -A answered=()
-    for name in "${from_emscripten[@]}" $defined; do
+    for name in $defined; do
         answered[$name]=1
     done
     local unanswered=()
@@ -50,8 +51,9 @@ check_calls() {
         [[ -n ${answered[$name]:-} ]] || unanswered+=("$name")
     done
     if ((${#unanswered[@]})); then
-        echo "web: src/ calls ${unanswered[*]}, which web/ does not provide and WebGL does not" \
-            "have; Emscripten would put in its own stand-in. Add it to web/fixed_function.cpp." >&2
+        echo "web: src/ calls ${unanswered[*]}, which web/ does not provide; Emscripten would" \
+            "put in its own stand-in, or WebGL would take it out of order. Add it to" \
+            "web/fixed_function.cpp." >&2
         exit 1
     fi
 }

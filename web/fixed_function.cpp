@@ -20,6 +20,11 @@
 // WebGL's own entry points for the calls that this layer also answers.
 extern "C" void emscripten_glEnable(GLenum cap);
 extern "C" void emscripten_glDisable(GLenum cap);
+extern "C" void emscripten_glClear(GLbitfield mask);
+extern "C" void emscripten_glDepthFunc(GLenum func);
+extern "C" void emscripten_glFlush(void);
+extern "C" void emscripten_glViewport(GLint x, GLint y, GLsizei width, GLsizei height);
+extern "C" void emscripten_glScissor(GLint x, GLint y, GLsizei width, GLsizei height);
 
 namespace {
 
@@ -238,6 +243,15 @@ void glLightfv(GLenum light, GLenum pname, const GLfloat *params)
     }
 }
 
+static void setWebGLCapability(GLenum cap, bool on)
+{
+    pipelineFlush();
+    if (on)
+        emscripten_glEnable(cap);
+    else
+        emscripten_glDisable(cap);
+}
+
 // Lighting and light 0 are the layer's own; every other capability is WebGL's.
 static void setCapability(GLenum cap, bool on)
 {
@@ -249,15 +263,54 @@ static void setCapability(GLenum cap, bool on)
         light0Enabled = on;
     else if (cap > GL_LIGHT0 && cap <= GL_LIGHT7)
         recordError(GL_INVALID_ENUM);
-    else if (on)
-        emscripten_glEnable(cap);
     else
-        emscripten_glDisable(cap);
+        setWebGLCapability(cap, on);
 }
 
 void glEnable(GLenum cap) { setCapability(cap, true); }
 
 void glDisable(GLenum cap) { setCapability(cap, false); }
+
+// WebGL does these as GL does, after what the layer holds (pipeline.h).
+void glClear(GLbitfield mask)
+{
+    if (!outsideBatch())
+        return;
+    pipelineFlush();
+    emscripten_glClear(mask);
+}
+
+void glDepthFunc(GLenum func)
+{
+    if (!outsideBatch())
+        return;
+    pipelineFlush();
+    emscripten_glDepthFunc(func);
+}
+
+void glFlush(void)
+{
+    if (!outsideBatch())
+        return;
+    pipelineFlush();
+    emscripten_glFlush();
+}
+
+void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
+{
+    if (!outsideBatch())
+        return;
+    pipelineFlush();
+    emscripten_glViewport(x, y, width, height);
+}
+
+void glScissor(GLint x, GLint y, GLsizei width, GLsizei height)
+{
+    if (!outsideBatch())
+        return;
+    pipelineFlush();
+    emscripten_glScissor(x, y, width, height);
+}
 
 // Both faces are drawn in one mode: GL_FRONT or GL_BACK alone is not done.
 void glPolygonMode(GLenum face, GLenum mode)

@@ -118,6 +118,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int webFrame(void)
         drawBothPatches(view);
         reshapeDue = true; // the halves leave a half's projection behind
     }
+    pipelineFlush();
     return 1;
 }
 

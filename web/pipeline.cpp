@@ -35,6 +35,14 @@ PipelineState lastState;
 bool stateSent = false;
 GLenum webglError = GL_NO_ERROR; // fetched before a frame, not yet reported
 
+// The filled strips held for one draw, joined by degenerate triangles, all
+// with the same state. The patch's hundred strips so become one draw, not a
+// hundred: each WebGL call costs the browser far more than a desktop driver.
+constexpr int heldCapacity = 1 << 17;
+PipelineVertex held[heldCapacity];
+int heldCount = 0;
+PipelineState heldState;
+
 // The line indices of the last batch shape; every strip of the patch has the
 // same shape, so they are made once.
 PipelinePrimitive indexedPrimitive = PipelinePrimitive::QuadStrip;
@@ -120,6 +128,41 @@ void sendState(const PipelineState &state)
     stateSent = true;
 }
 
+// Each draw's state and vertices, once the program's outcome is read.
+void prepare(const PipelineVertex *vertices, int count, const PipelineState &state)
+{
+    if (!ready)
+        setUp();
+    sendState(state);
+    glBufferData(GL_ARRAY_BUFFER, count * static_cast<GLsizeiptr>(sizeof *vertices), vertices,
+                 GL_STREAM_DRAW);
+}
+
+// A strip joins the held ones through the last held vertex and its own first,
+// repeated: the triangles between have no area and so draw nothing. A third
+// repeat after an odd count keeps every triangle's winding, which alternates
+// along a strip.
+void hold(const PipelineVertex *vertices, int count, const PipelineState &state)
+{
+    if (count < 3)
+        return; // no triangle
+    const int join = heldCount == 0 ? 0 : 2 + heldCount % 2;
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): as in sendState
+    if (heldCount != 0 &&
+        (heldCount + join + count > heldCapacity || std::memcmp(&state, &heldState, sizeof state)))
+        pipelineFlush();
+    if (heldCount == 0) {
+        heldState = state;
+    } else {
+        const PipelineVertex last = held[heldCount - 1];
+        for (int k = 1; k < join; ++k)
+            held[heldCount++] = last;
+        held[heldCount++] = vertices[0];
+    }
+    std::memcpy(held + heldCount, vertices, count * sizeof *vertices);
+    heldCount += count;
+}
+
 void addEdge(int a, int b)
 {
     indices[indexCount++] = static_cast<unsigned short>(a);
@@ -195,24 +238,31 @@ void pipelineDraw(const PipelineVertex *vertices, int count, PipelinePrimitive p
 {
     if (count > maxVertices)
         count = maxVertices;
-    if (!ready)
-        setUp();
-    sendState(state);
-    glBufferData(GL_ARRAY_BUFFER, count * static_cast<GLsizeiptr>(sizeof *vertices), vertices,
-                 GL_STREAM_DRAW);
     switch (fill) {
     case PipelineFill::Fill:
         // A quad strip is drawn as the triangle strip of the same vertices:
         // each quad (v0, v1, v3, v2) is the two triangles (v0, v1, v2), (v2, v1, v3).
-        glDrawArrays(GL_TRIANGLE_STRIP, 0,
-                     primitive == PipelinePrimitive::QuadStrip ? count & ~1 : count);
+        hold(vertices, primitive == PipelinePrimitive::QuadStrip ? count & ~1 : count, state);
         break;
     case PipelineFill::Line:
+        pipelineFlush();
+        prepare(vertices, count, state);
         makeEdges(primitive, count);
         glDrawElements(GL_LINES, indexCount, GL_UNSIGNED_SHORT, nullptr);
         break;
     case PipelineFill::Point:
+        pipelineFlush();
+        prepare(vertices, count, state);
         glDrawArrays(GL_POINTS, 0, count);
         break;
     }
+}
+
+void pipelineFlush()
+{
+    if (heldCount == 0)
+        return;
+    prepare(held, heldCount, heldState);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, heldCount);
+    heldCount = 0;
 }

@@ -34,10 +34,17 @@ struct PipelineState {
 // browser does it while the page goes on to its first frame.
 void pipelineStart();
 
-// Draws one batch in one call: a triangle strip (a quad strip has the same
-// triangles), or its polygons' edges as indexed lines, or its vertices.
+// Draws one batch: its polygons' edges as indexed lines, or its vertices, in
+// one call each; a filled one, a triangle strip (a quad strip has the same
+// triangles), is held and drawn with the filled batches after it that have
+// the same state, in one call.
 void pipelineDraw(const PipelineVertex *vertices, int count, PipelinePrimitive primitive,
                   PipelineFill fill, const PipelineState &state);
+
+// Draws what is held. Every WebGL call the program makes that draws, clears or
+// changes how drawing is done goes through the layer, which calls this first,
+// and so does the end of a frame: the calls keep the program's order.
+void pipelineFlush();
 
 // WebGL answers glGetError only once the browser has run every call before
 // it, so asked after a frame's draws it would hold the frame until they are

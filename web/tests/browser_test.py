@@ -565,6 +565,21 @@ class HandsTest(unittest.TestCase):
         self.assertEqual(len(reports), 1, reports)
         self.assertIn("Erreur OpenGL: 1280", reports[0])
 
+    def test_draws_the_filled_patch_in_one_call(self):
+        """The patch's hundred strips reach WebGL as one draw, the light's
+        marker as another: in a browser each call costs far more than on the
+        desktop."""
+        browser = self.browser
+        browser.js("var gl = Module.ctx; window.drawCalls = [];"
+                   "['drawArrays', 'drawElements'].forEach(function (name) {"
+                   "  var call = gl[name];"
+                   "  gl[name] = function (mode) {"
+                   "    drawCalls.push(name + ' ' + mode); return call.apply(gl, arguments); }; })")
+        before = browser.frames()
+        browser.typed(Keys.ARROW_LEFT)
+        drawn = browser.frames() - before
+        self.assertEqual(browser.js("return drawCalls"), ["drawArrays 5"] * 2 * drawn)
+
     def test_second_load_draws_without_the_server(self):
         browser = self.browser
         browser.wait(lambda: browser.js("return navigator.serviceWorker.controller !== null"),
