@@ -36,8 +36,9 @@ bool stateSent = false;
 GLenum webglError = GL_NO_ERROR; // fetched before a frame, not yet reported
 
 // The filled strips held for one draw, joined by degenerate triangles, all
-// with the same state. The patch's hundred strips so become one draw, not a
-// hundred: each WebGL call costs the browser far more than a desktop driver.
+// with the same state: the patch's hundred strips become one draw, not a
+// hundred, as a browser checks each WebGL call and most send it on to another
+// process. A patch, 100,398 vertices joined, fits.
 constexpr int heldCapacity = 1 << 17;
 PipelineVertex held[heldCapacity];
 int heldCount = 0;
@@ -104,13 +105,18 @@ void setUp()
     ready = true;
 }
 
+// The same bits. The record has no padding, and a float that compares equal
+// with other bits (0 and -0) merely counts as another state.
+bool sameState(const PipelineState &a, const PipelineState &b)
+{
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 void sendState(const PipelineState &state)
 {
-    // The same bits need not be sent again. The record has no padding, and a
-    // float that compares equal with other bits (0 and -0) is merely sent again.
-    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
-    if (stateSent && std::memcmp(&state, &lastState, sizeof state) == 0)
-        return;
+    if (stateSent && sameState(state, lastState))
+        return; // need not be sent again
     glUniformMatrix4fv(uniforms.modelView, 1, GL_FALSE, state.modelView);
     glUniformMatrix4fv(uniforms.modelViewProjection, 1, GL_FALSE, state.modelViewProjection);
     glUniformMatrix3fv(uniforms.normalMatrix, 1, GL_FALSE, state.normalMatrix);
@@ -147,9 +153,7 @@ void hold(const PipelineVertex *vertices, int count, const PipelineState &state)
     if (count < 3)
         return; // no triangle
     const int join = heldCount == 0 ? 0 : 2 + heldCount % 2;
-    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): as in sendState
-    if (heldCount != 0 &&
-        (heldCount + join + count > heldCapacity || std::memcmp(&state, &heldState, sizeof state)))
+    if (heldCount != 0 && (heldCount + join + count > heldCapacity || !sameState(state, heldState)))
         pipelineFlush();
     if (heldCount == 0) {
         heldState = state;
