@@ -243,6 +243,7 @@ void glLightfv(GLenum light, GLenum pname, const GLfloat *params)
     }
 }
 
+// A capability of WebGL's own, after what the layer holds.
 static void setWebGLCapability(GLenum cap, bool on)
 {
     pipelineFlush();
@@ -271,45 +272,44 @@ void glEnable(GLenum cap) { setCapability(cap, true); }
 
 void glDisable(GLenum cap) { setCapability(cap, false); }
 
-// WebGL does these as GL does, after what the layer holds (pipeline.h).
-void glClear(GLbitfield mask)
+// WebGL does these as GL does, once what the layer holds is drawn
+// (pipeline.h), and not between glBegin and glEnd.
+static bool readyForWebGL()
 {
     if (!outsideBatch())
-        return;
+        return false;
     pipelineFlush();
-    emscripten_glClear(mask);
+    return true;
+}
+
+void glClear(GLbitfield mask)
+{
+    if (readyForWebGL())
+        emscripten_glClear(mask);
 }
 
 void glDepthFunc(GLenum func)
 {
-    if (!outsideBatch())
-        return;
-    pipelineFlush();
-    emscripten_glDepthFunc(func);
+    if (readyForWebGL())
+        emscripten_glDepthFunc(func);
 }
 
 void glFlush(void)
 {
-    if (!outsideBatch())
-        return;
-    pipelineFlush();
-    emscripten_glFlush();
+    if (readyForWebGL())
+        emscripten_glFlush();
 }
 
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 {
-    if (!outsideBatch())
-        return;
-    pipelineFlush();
-    emscripten_glViewport(x, y, width, height);
+    if (readyForWebGL())
+        emscripten_glViewport(x, y, width, height);
 }
 
 void glScissor(GLint x, GLint y, GLsizei width, GLsizei height)
 {
-    if (!outsideBatch())
-        return;
-    pipelineFlush();
-    emscripten_glScissor(x, y, width, height);
+    if (readyForWebGL())
+        emscripten_glScissor(x, y, width, height);
 }
 
 // Both faces are drawn in one mode: GL_FRONT or GL_BACK alone is not done.

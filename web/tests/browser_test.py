@@ -567,8 +567,7 @@ class HandsTest(unittest.TestCase):
 
     def test_draws_the_filled_patch_in_one_call(self):
         """The patch's hundred strips reach WebGL as one draw, the light's
-        marker as another: in a browser each call costs far more than on the
-        desktop."""
+        marker as another."""
         browser = self.browser
         browser.js("var gl = Module.ctx; window.drawCalls = [];"
                    "['drawArrays', 'drawElements'].forEach(function (name) {"
